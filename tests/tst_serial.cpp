@@ -1,0 +1,865 @@
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <termios.h>
+
+#include "axis/ManageSerialPort.h"
+#include "axis/QextSerialPort.h"
+#include "support/FakeSerialPort.h"
+#include "support/PtyPeer.h"
+
+namespace {
+
+// A manager on a scripted port; the port stays reachable for the test.
+struct FakeLink
+{
+    FakeSerialPort *port;
+    std::unique_ptr<ManageSerialPort> manager;
+
+    FakeLink()
+    {
+        auto owned = std::make_unique<FakeSerialPort>();
+        port = owned.get();
+        manager = std::make_unique<ManageSerialPort>(std::move(owned));
+    }
+    bool start()
+    {
+        manager->enableSending();
+        manager->enableReceiving();
+        return manager->open() && manager->receiveData() == 1;
+    }
+};
+
+bool openOnPty(ManageSerialPort &m, const PtyPeer &peer, BaudRateType rate = BAUD115200)
+{
+    m.setPort(peer.slavePath());
+    m.setBaudRate(rate);
+    m.setDataBits(DATA_8);
+    m.setParity(PAR_NONE);
+    m.setStopBits(STOP_1);
+    m.setFlowControl(FLOW_OFF);
+    m.setTimeout(0, 10);
+    m.enableSending();
+    m.enableReceiving();
+    return m.open() && m.receiveData() == 1;
+}
+
+QByteArray joined(const QSignalSpy &spy)
+{
+    QByteArray all;
+    for (const QList<QVariant> &args : spy)
+        all += args.at(0).toByteArray();
+    return all;
+}
+
+// Waits until the chunks signalled add up to at least size bytes.
+bool waitForBytes(QSignalSpy &spy, int size, int timeoutMs = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (joined(spy).size() < size && t.elapsed() < timeoutMs)
+        spy.wait(50);
+    return joined(spy).size() >= size;
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + i / 256) & 0xff);
+    return b;
+}
+
+} // namespace
+
+class TestSerial : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rateByNumber_data();
+    void rateByNumber();
+    void settingTexts_data();
+    void settingTexts();
+    void errorTexts_data();
+    void errorTexts();
+    void constructorAppliesSettings();
+
+    void returnCodes_data();
+    void returnCodes();
+    void openFailures_data();
+    void openFailures();
+    void lineSettingsReachDevice_data();
+    void lineSettingsReachDevice();
+
+    void sendInOrder_data();
+    void sendInOrder();
+    void oneByteEachWrite();
+    void sendWaitsWhileLineStopped();
+    void sendRightAfterThreadEnds();
+    void receiveLargeBlock();
+    void chunkSizes_data();
+    void chunkSizes();
+    void everyByteDelivered_data();
+    void everyByteDelivered();
+    void rawLine_data();
+    void rawLine();
+    void resetBuffer();
+
+    void ctsChanges_data();
+    void ctsChanges();
+    void persistingErrorOnce_data();
+    void persistingErrorOnce();
+    void peerHangUp();
+    void restartAfterStop();
+    void closeAndDestroyAreBounded_data();
+    void closeAndDestroyAreBounded();
+    void reopenAfterClose();
+};
+
+void TestSerial::rateByNumber_data()
+{
+    QTest::addColumn<uint>("bps");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("9600") << 9600u << int(BAUD9600);
+    QTest::newRow("50") << 50u << int(BAUD50);
+    QTest::newRow("134") << 134u << int(BAUD134);
+    QTest::newRow("1800") << 1800u << int(BAUD1800);
+    QTest::newRow("57600") << 57600u << int(BAUD57600);
+    QTest::newRow("76800") << 76800u << int(BAUD76800);
+    QTest::newRow("256000") << 256000u << int(BAUD256000);
+    QTest::newRow("12345") << 12345u << int(BAUD115200);
+    QTest::newRow("0") << 0u << int(BAUD115200);
+    QTest::newRow("9601") << 9601u << int(BAUD115200);
+    QTest::newRow("230400") << 230400u << int(BAUD115200);
+}
+
+void TestSerial::rateByNumber()
+{
+    QFETCH(uint, bps);
+    QFETCH(int, expected);
+    FakeLink link;
+    link.manager->setBaudRate(BAUD300);
+    link.manager->setBaudRate(static_cast<unsigned int>(bps));
+    QCOMPARE(int(link.port->baudRate()), expected);
+    QCOMPARE(link.manager->getBaudRate(), QString::number(baudRateValue(BaudRateType(expected))));
+}
+
+void TestSerial::settingTexts_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("9600 8N1")
+        << int(BAUD9600) << int(DATA_8) << int(PAR_NONE) << int(STOP_1) << int(FLOW_OFF)
+        << QStringList{"9600", "8", "None", "1", "None"};
+    QTest::newRow("50 7O2 hardware")
+        << int(BAUD50) << int(DATA_7) << int(PAR_ODD) << int(STOP_2) << int(FLOW_HARDWARE)
+        << QStringList{"50", "7", "Odd", "2", "Hardware"};
+    QTest::newRow("256000 6E1.5 xon")
+        << int(BAUD256000) << int(DATA_6) << int(PAR_EVEN) << int(STOP_1_5) << int(FLOW_XONXOFF)
+        << QStringList{"256000", "6", "Even", "1.5", "Xon/Xoff"};
+    QTest::newRow("14400 5 mark")
+        << int(BAUD14400) << int(DATA_5) << int(PAR_MARK) << int(STOP_1) << int(FLOW_OFF)
+        << QStringList{"14400", "5", "Mark", "1", "None"};
+    QTest::newRow("space") << int(BAUD134) << int(DATA_8) << int(PAR_SPACE) << int(STOP_1)
+                           << int(FLOW_OFF) << QStringList{"134", "8", "Space", "1", "None"};
+    QTest::newRow("values off the lists")
+        << 22 << 9 << 5 << 3 << 3 << QStringList{"", "5", "", "", ""};
+}
+
+void TestSerial::settingTexts()
+{
+    QFETCH(int, baud);
+    QFETCH(int, dataBits);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(int, flow);
+    QFETCH(QStringList, texts);
+    FakeLink link;
+    link.manager->setBaudRate(BaudRateType(baud));
+    link.manager->setDataBits(DataBitsType(dataBits));
+    link.manager->setParity(ParityType(parity));
+    link.manager->setStopBits(StopBitsType(stopBits));
+    link.manager->setFlowControl(FlowType(flow));
+    const QStringList got{link.manager->getBaudRate(), link.manager->getDataBits(),
+                          link.manager->getParity(), link.manager->getStopBit(),
+                          link.manager->getFlowControl()};
+    QCOMPARE(got, texts);
+}
+
+void TestSerial::errorTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << QString();
+    QTest::newRow("1") << 1 << "Invalid file descriptor (port was not opened correctly)";
+    QTest::newRow("2") << 2 << "Unable to allocate memory tables (POSIX)";
+    QTest::newRow("3") << 3 << "Caught a non-blocked signal (POSIX)";
+    QTest::newRow("4") << 4 << QString();
+    QTest::newRow("5") << 5 << "The file opened by the port is not a character device (POSIX)";
+    QTest::newRow("6") << 6 << "The port detected a break condition";
+    QTest::newRow("7") << 7
+                       << "The port detected a framing error (usually caused by incorrect baud "
+                          "rate settings)";
+    QTest::newRow("8") << 8 << "There was an I/O error while communicating with the port";
+    QTest::newRow("9") << 9 << "Character buffer overrun";
+    QTest::newRow("10") << 10 << "Receive buffer overflow";
+    QTest::newRow("11") << 11 << "The port detected a parity error in the received data";
+    QTest::newRow("12") << 12 << "Transmit buffer overflow";
+    QTest::newRow("13") << 13 << "General read operation failure";
+    QTest::newRow("14") << 14 << "General write operation failure";
+    QTest::newRow("15") << 15 << QString();
+    QTest::newRow("-1") << -1 << QString();
+}
+
+void TestSerial::errorTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(ManageSerialPort::errorText(code), text);
+}
+
+void TestSerial::constructorAppliesSettings()
+{
+    ManageSerialPort m("/dev/ttyS9", BAUD19200, DATA_7, PAR_EVEN, STOP_2, FLOW_XONXOFF, 1, 5);
+    QCOMPARE(m.getPort(), QString("/dev/ttyS9"));
+    QCOMPARE(m.getBaudRate(), QString("19200"));
+    QCOMPARE(m.getDataBits(), QString("7"));
+    QCOMPARE(m.getParity(), QString("Even"));
+    QCOMPARE(m.getStopBit(), QString("2"));
+    QCOMPARE(m.getFlowControl(), QString("Xon/Xoff"));
+    QVERIFY(!m.isOpen());
+    QVERIFY(!m.isSendingEnabled());
+    QVERIFY(!m.isReceivingEnabled());
+}
+
+// Each step is one call on the manager; afterwards sendData and receiveData
+// must give the codes of the row, and only a 0 may put a byte on the line.
+void TestSerial::returnCodes_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("sendCode");
+    QTest::addColumn<int>("receiveCode");
+    QTest::newRow("nothing") << QStringList{} << 2 << 2;
+    QTest::newRow("enabled, not open")
+        << QStringList{"enableSending", "enableReceiving"} << 2 << 2;
+    QTest::newRow("open, not enabled") << QStringList{"open"} << 3 << 3;
+    QTest::newRow("open, sending only") << QStringList{"enableSending", "open"} << 0 << 3;
+    QTest::newRow("open, receiving only") << QStringList{"enableReceiving", "open"} << 3 << 1;
+    QTest::newRow("running")
+        << QStringList{"enableSending", "enableReceiving", "open", "receiveData"} << 0 << 1;
+    QTest::newRow("after close")
+        << QStringList{"enableSending", "enableReceiving", "open", "receiveData", "close"} << 2
+        << 2;
+    QTest::newRow("new open after close")
+        << QStringList{"enableSending", "enableReceiving", "open", "receiveData", "close", "open"}
+        << 3 << 3;
+    QTest::newRow("enabled again after close")
+        << QStringList{"enableSending", "enableReceiving", "open", "close", "open",
+                       "enableSending", "enableReceiving"}
+        << 0 << 1;
+    QTest::newRow("enabled twice") << QStringList{"enableSending", "enableSending", "open"} << 0
+                                   << 3;
+    QTest::newRow("sending disabled")
+        << QStringList{"enableSending", "open", "disableSending"} << 3 << 3;
+}
+
+void TestSerial::returnCodes()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, sendCode);
+    QFETCH(int, receiveCode);
+    PtyPeer peer;
+    QVERIFY2(peer.isValid(), qPrintable(peer.errorString()));
+    ManageSerialPort m;
+    m.setPort(peer.slavePath());
+    m.setBaudRate(BAUD115200);
+    for (const QString &step : steps) {
+        if (step == "enableSending")
+            m.enableSending();
+        else if (step == "enableReceiving")
+            m.enableReceiving();
+        else if (step == "disableSending")
+            m.disableSending();
+        else if (step == "open")
+            QVERIFY(m.open());
+        else if (step == "close")
+            m.close();
+        else if (step == "receiveData")
+            QCOMPARE(m.receiveData(), 1);
+    }
+    QByteArray data("Q");
+    QCOMPARE(m.sendData(data), sendCode);
+    QCOMPARE(m.sendChar('R'), sendCode);
+    QCOMPARE(m.receiveData(), receiveCode);
+    QCOMPARE(m.receiveData(), receiveCode); // a running thread stays at 1
+    if (sendCode == 0)
+        QCOMPARE(peer.read(2), QByteArray("QR"));
+    else
+        QCOMPARE(peer.readFor(50), QByteArray());
+}
+
+void TestSerial::openFailures_data()
+{
+    QTest::addColumn<QString>("path"); // "pty" for a pseudo-terminal
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("missing device") << "missing" << int(BAUD9600) << int(STOP_1) << 1
+                                    << "No such file";
+    QTest::newRow("regular file") << "file" << int(BAUD9600) << int(STOP_1) << 5
+                                  << "not a terminal";
+    QTest::newRow("folder") << "folder" << int(BAUD9600) << int(STOP_1) << 1 << "directory";
+    for (BaudRateType r : {BAUD14400, BAUD56000, BAUD76800, BAUD128000, BAUD256000}) {
+        const QString bps = QString::number(baudRateValue(r));
+        QTest::newRow(qPrintable("rate " + bps))
+            << "pty" << int(r) << int(STOP_1) << 1 << "Baud rate " + bps + " is not supported";
+    }
+    QTest::newRow("1.5 stop bits") << "pty" << int(BAUD9600) << int(STOP_1_5) << 1 << "1.5";
+}
+
+void TestSerial::openFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(int, rate);
+    QFETCH(int, stopBits);
+    QFETCH(int, code);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    PtyPeer peer;
+    QString name = dir.filePath("ttyNone");
+    if (path == "pty") {
+        name = peer.slavePath();
+    } else if (path == "file") {
+        QFile f(dir.filePath("plain"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        name = f.fileName();
+    } else if (path == "folder") {
+        name = dir.path();
+    }
+
+    QextSerialPort tty(name);
+    tty.setBaudRate(BaudRateType(rate));
+    tty.setStopBits(StopBitsType(stopBits));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!tty.open(QIODevice::ReadWrite));
+    QVERIFY(t.elapsed() < 1000); // never waits for a device
+    QVERIFY(!tty.isOpen());
+    QCOMPARE(int(tty.lastError()), code);
+    QVERIFY2(tty.errorString().contains(detail), qPrintable(tty.errorString()));
+    QCOMPARE(tty.bytesAvailable(), qint64(-1));
+
+    ManageSerialPort m(name, BaudRateType(rate), DATA_8, PAR_NONE, StopBitsType(stopBits),
+                       FLOW_OFF, 0, 10);
+    m.enableReceiving();
+    QVERIFY(!m.open());
+    QCOMPARE(m.getLastError(), code);
+    QCOMPARE(m.getLastErrorToString(), ManageSerialPort::errorText(code));
+    QCOMPARE(m.receiveData(), 2);
+}
+
+void TestSerial::lineSettingsReachDevice_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<uint>("cflag"); // the frame and flow bits exactly
+    QTest::newRow("115200 8N1") << int(BAUD115200) << int(DATA_8) << int(PAR_NONE)
+                                << int(STOP_1) << int(FLOW_OFF) << uint(B115200) << uint(CS8);
+    QTest::newRow("9600 8E1 (RFID head)") << int(BAUD9600) << int(DATA_8) << int(PAR_EVEN)
+                                          << int(STOP_1) << int(FLOW_OFF) << uint(B9600)
+                                          << uint(CS8 | PARENB);
+    QTest::newRow("1200 7O2 hardware") << int(BAUD1200) << int(DATA_7) << int(PAR_ODD)
+                                       << int(STOP_2) << int(FLOW_HARDWARE) << uint(B1200)
+                                       << uint(CS7 | PARENB | PARODD | CSTOPB | CRTSCTS);
+    QTest::newRow("50 5 space") << int(BAUD50) << int(DATA_5) << int(PAR_SPACE) << int(STOP_1)
+                                << int(FLOW_OFF) << uint(B50) << uint(CS5 | PARENB | CMSPAR);
+    QTest::newRow("38400 6 mark xon") << int(BAUD38400) << int(DATA_6) << int(PAR_MARK)
+                                      << int(STOP_1) << int(FLOW_XONXOFF) << uint(B38400)
+                                      << uint(CS6 | PARENB | CMSPAR | PARODD);
+    QTest::newRow("1800 8N2") << int(BAUD1800) << int(DATA_8) << int(PAR_NONE) << int(STOP_2)
+                              << int(FLOW_OFF) << uint(B1800) << uint(CS8 | CSTOPB);
+}
+
+void TestSerial::lineSettingsReachDevice()
+{
+    QFETCH(int, rate);
+    QFETCH(int, dataBits);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(int, flow);
+    QFETCH(uint, speed);
+    QFETCH(uint, cflag);
+    const tcflag_t frameBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+
+    // What is asked of the driver (start from a cooked line full of bits).
+    termios wanted;
+    std::memset(&wanted, 0xff, sizeof wanted);
+    QString why;
+    QVERIFY(QextSerialPort::lineSettings(BaudRateType(rate), DataBitsType(dataBits),
+                                         ParityType(parity), StopBitsType(stopBits),
+                                         FlowType(flow), &wanted, &why));
+    QCOMPARE(wanted.c_cflag & frameBits, tcflag_t(cflag));
+    QCOMPARE(wanted.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+    QCOMPARE(bool(wanted.c_iflag & IXON), flow == FLOW_XONXOFF);
+    QCOMPARE(bool(wanted.c_iflag & IXOFF), flow == FLOW_XONXOFF);
+    QCOMPARE(wanted.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXANY), tcflag_t(0));
+    QCOMPARE(uint(cfgetospeed(&wanted)), speed);
+
+    // What a device makes of it (a pseudo-terminal always keeps 8 bits, no
+    // parity, so those two are checked above only).
+    PtyPeer peer(PtyPeer::Terminal);
+    QextSerialPort tty(peer.slavePath());
+    tty.setBaudRate(BaudRateType(rate));
+    tty.setDataBits(DataBitsType(dataBits));
+    tty.setParity(ParityType(parity));
+    tty.setStopBits(StopBitsType(stopBits));
+    tty.setFlowControl(FlowType(flow));
+    QVERIFY2(tty.open(QIODevice::ReadWrite), qPrintable(tty.errorString()));
+    termios tio;
+    QCOMPARE(::tcgetattr(peer.masterFd(), &tio), 0);
+    QCOMPARE(uint(cfgetospeed(&tio)), speed);
+    QCOMPARE(uint(cfgetispeed(&tio)), speed);
+    const tcflag_t kept = frameBits & ~(CSIZE | PARENB);
+    QCOMPARE(tio.c_cflag & kept, tcflag_t(cflag) & kept);
+    QCOMPARE(tio.c_cflag & CLOCAL, tcflag_t(CLOCAL));
+    QCOMPARE(int(tio.c_cc[VMIN]), 0);
+    QCOMPARE(int(tio.c_cc[VTIME]), 0);
+    QCOMPARE(bool(tio.c_iflag & IXON), flow == FLOW_XONXOFF);
+    QCOMPARE(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+    QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+    // A pseudo-terminal has no modem lines: that is no line set, not a failure.
+    QCOMPARE(tty.lineStatus(), 0ul);
+    QCOMPARE(tty.lastError(), ulong(E_NO_ERROR));
+
+    // Changed while open: applied at once; a rate without a setting is refused
+    // and the line keeps running at the old one.
+    tty.setBaudRate(BAUD4800);
+    QCOMPARE(::tcgetattr(peer.masterFd(), &tio), 0);
+    QCOMPARE(uint(cfgetospeed(&tio)), uint(B4800));
+    tty.setBaudRate(BAUD14400);
+    QCOMPARE(int(tty.lastError()), int(E_INVALID_FD));
+    QCOMPARE(int(tty.baudRate()), int(BAUD4800));
+    QCOMPARE(::tcgetattr(peer.masterFd(), &tio), 0);
+    QCOMPARE(uint(cfgetospeed(&tio)), uint(B4800));
+}
+
+void TestSerial::sendInOrder_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::newRow("bytes one by one") << 1;
+    QTest::newRow("7-byte pieces") << 7;
+    QTest::newRow("1000-byte pieces") << 1000;
+    QTest::newRow("one block") << 10240;
+}
+
+void TestSerial::sendInOrder()
+{
+    QFETCH(int, piece);
+    PtyPeer peer;
+    ManageSerialPort m;
+    QVERIFY(openOnPty(m, peer));
+    const QByteArray all = pattern(10240);
+    for (int at = 0; at < all.size(); at += piece) {
+        QByteArray part = all.mid(at, piece);
+        QCOMPARE(m.sendData(part), 0);
+    }
+    const QByteArray got = peer.read(all.size(), 5000);
+    QCOMPARE(got.size(), all.size());
+    QCOMPARE(got, all);
+    QCOMPARE(peer.readFor(30), QByteArray());
+}
+
+void TestSerial::oneByteEachWrite()
+{
+    FakeLink link;
+    QVERIFY(link.start());
+    QByteArray empty;
+    QCOMPARE(link.manager->sendData(empty), 0);
+    QByteArray frame("\x05X\r", 3);
+    QCOMPARE(link.manager->sendData(frame), 0);
+    QCOMPARE(link.manager->sendChar('\0'), 0);
+    QTRY_COMPARE(link.port->written(), QByteArray("\x05X\r\0", 4));
+    QCOMPARE(link.port->writeSizes(), (QList<int>{1, 1, 1, 1}));
+}
+
+// A line stopped by the peer (XOFF) takes no bytes for a while: they wait and
+// go out when it resumes, none is dropped.
+void TestSerial::sendWaitsWhileLineStopped()
+{
+    PtyPeer peer;
+    ManageSerialPort m;
+    QSignalSpy spy(&m, &ManageSerialPort::MnewDataReceived);
+    m.setFlowControl(FLOW_XONXOFF);
+    m.setPort(peer.slavePath());
+    m.enableSending();
+    m.enableReceiving();
+    QVERIFY(m.open());
+    QCOMPARE(m.receiveData(), 1);
+    // XOFF, then a mark byte: once the mark arrives the line is stopped.
+    QVERIFY(peer.write("\x13" "m"));
+    QVERIFY(waitForBytes(spy, 1));
+    QCOMPARE(joined(spy), QByteArray("m"));
+
+    QByteArray frame("\x05" "A\r");
+    QCOMPARE(m.sendData(frame), 0);
+    QCOMPARE(peer.readFor(100), QByteArray());
+    QVERIFY(peer.write("\x11")); // XON
+    QCOMPARE(peer.read(3), frame);
+}
+
+namespace {
+// A send thread that lingers after its loop decided to end, while it still
+// counts as running: the moment where a byte queued by the owner could be
+// left behind.
+class LingeringThreadSend : public ThreadSend
+{
+public:
+    using ThreadSend::ThreadSend;
+protected:
+    void run() override
+    {
+        ThreadSend::run();
+        QThread::usleep(300);
+    }
+};
+} // namespace
+
+void TestSerial::sendRightAfterThreadEnds()
+{
+    FakeSerialPort port;
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    LingeringThreadSend thread(&port, nullptr);
+    QByteArray expected;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray piece(1 + i % 3, char('a' + i % 26));
+        expected += piece;
+        thread.addDataToSend(piece);
+        // Queue the next piece as soon as this one is out.
+        QElapsedTimer t;
+        t.start();
+        while (port.written().size() < expected.size() && t.elapsed() < 2000) {
+        }
+        QVERIFY2(port.written().size() == expected.size(),
+                 qPrintable(QString("piece %1 never written").arg(i)));
+    }
+    QCOMPARE(port.written(), expected);
+}
+
+void TestSerial::receiveLargeBlock()
+{
+    PtyPeer peer;
+    ManageSerialPort m;
+    QSignalSpy spy(&m, &ManageSerialPort::MnewDataReceived);
+    QVERIFY(openOnPty(m, peer));
+    QThread *gui = QThread::currentThread();
+    bool allInGui = true;
+    connect(&m, &ManageSerialPort::MnewDataReceived, this,
+            [&](const QByteArray &) { allInGui = allInGui && QThread::currentThread() == gui; });
+    const QByteArray all = pattern(5000);
+    QVERIFY(peer.write(all));
+    QVERIFY(waitForBytes(spy, all.size()));
+    QCOMPARE(joined(spy), all);
+    for (const QList<QVariant> &args : spy)
+        QVERIFY(args.at(0).toByteArray().size() <= 4096);
+    QCOMPARE(m.getBuffer(), all);
+    QVERIFY(allInGui);
+}
+
+void TestSerial::chunkSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("chunks");
+    QTest::newRow("5000") << 5000 << QList<int>{4096, 904};
+    QTest::newRow("4096") << 4096 << QList<int>{4096};
+    QTest::newRow("4097") << 4097 << QList<int>{4096, 1};
+    QTest::newRow("8192 + 3") << 8195 << QList<int>{4096, 4096, 3};
+    QTest::newRow("1") << 1 << QList<int>{1};
+}
+
+void TestSerial::chunkSizes()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, chunks);
+    FakeLink link;
+    QSignalSpy spy(link.manager.get(), &ManageSerialPort::MnewDataReceived);
+    QVERIFY(link.start());
+    const QByteArray all = pattern(size);
+    link.port->feed(all);
+    QVERIFY(waitForBytes(spy, size));
+    QList<int> sizes;
+    for (const QList<QVariant> &args : spy)
+        sizes << args.at(0).toByteArray().size();
+    QCOMPARE(sizes, chunks);
+    QCOMPARE(joined(spy), all);
+    QCOMPARE(link.manager->getBuffer().size(), size);
+}
+
+void TestSerial::everyByteDelivered_data()
+{
+    QTest::addColumn<bool>("overPty");
+    QTest::addColumn<QByteArray>("bytes");
+    for (bool pty : {false, true}) {
+        const char *via = pty ? " (pty)" : " (fake)";
+        QTest::newRow(qPrintable(QString("NUL inside") + via))
+            << pty << QByteArray("AB\0CD", 5);
+        QTest::newRow(qPrintable(QString("NUL first") + via)) << pty << QByteArray("\0AB", 3);
+        QTest::newRow(qPrintable(QString("scanner frame") + via))
+            << pty << QByteArray("\x02" "AB\0C\x03", 6);
+        QTest::newRow(qPrintable(QString("only NULs") + via)) << pty << QByteArray(4, '\0');
+    }
+}
+
+void TestSerial::everyByteDelivered()
+{
+    QFETCH(bool, overPty);
+    QFETCH(QByteArray, bytes);
+    PtyPeer peer;
+    FakeLink fake;
+    std::unique_ptr<ManageSerialPort> ptyManager;
+    ManageSerialPort *m = fake.manager.get();
+    if (overPty) {
+        ptyManager = std::make_unique<ManageSerialPort>();
+        m = ptyManager.get();
+    }
+    QSignalSpy spy(m, &ManageSerialPort::MnewDataReceived);
+    if (overPty) {
+        QVERIFY(openOnPty(*m, peer));
+        QVERIFY(peer.write(bytes));
+    } else {
+        QVERIFY(fake.start());
+        fake.port->feed(bytes);
+    }
+    QVERIFY(waitForBytes(spy, bytes.size()));
+    QCOMPARE(joined(spy), bytes);
+    QCOMPARE(m->getBuffer(), bytes);
+    if (!overPty)
+        QCOMPARE(spy.count(), 1);
+}
+
+// Line-discipline bytes pass both ways untouched and nothing is echoed, even
+// on a line that starts in terminal mode.
+void TestSerial::rawLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR LF") << QByteArray("A\rB\nC\r\n");
+    QTest::newRow("interrupt and EOF") << QByteArray("\x03\x04\x1a\x1c");
+    QTest::newRow("XON XOFF") << QByteArray("\x11\x13\x11");
+    QTest::newRow("erase and kill") << QByteArray("x\x7f\x08\x15y");
+    QTest::newRow("high bytes") << QByteArray("\xff\x80\xc3\xa9");
+    QTest::newRow("AXB position line") << QByteArray("X12345 Z-678 I0 O0\r");
+}
+
+void TestSerial::rawLine()
+{
+    QFETCH(QByteArray, bytes);
+    PtyPeer peer(PtyPeer::Terminal);
+    ManageSerialPort m;
+    QSignalSpy spy(&m, &ManageSerialPort::MnewDataReceived);
+    QVERIFY(openOnPty(m, peer));
+
+    QVERIFY(peer.write(bytes));
+    QVERIFY(waitForBytes(spy, bytes.size()));
+    QCOMPARE(joined(spy), bytes);
+
+    QByteArray out = bytes;
+    QCOMPARE(m.sendData(out), 0);
+    QCOMPARE(peer.read(bytes.size()), bytes);
+    QCOMPARE(peer.readFor(30), QByteArray()); // no echo of what the peer sent
+    QCOMPARE(joined(spy), bytes);             // nor of what the port sent
+}
+
+void TestSerial::resetBuffer()
+{
+    FakeLink link;
+    QSignalSpy spy(link.manager.get(), &ManageSerialPort::MnewDataReceived);
+    QVERIFY(link.start());
+    link.port->feed("first");
+    QVERIFY(waitForBytes(spy, 5));
+    QCOMPARE(link.manager->getBuffer(), QByteArray("first"));
+    link.manager->resetBuffer();
+    QCOMPARE(link.manager->getBuffer(), QByteArray());
+    link.port->feed("next");
+    QVERIFY(waitForBytes(spy, 9));
+    QCOMPARE(link.manager->getBuffer(), QByteArray("next"));
+}
+
+void TestSerial::ctsChanges_data()
+{
+    QTest::addColumn<QList<int>>("lines"); // line status bits, one state after the other
+    QTest::addColumn<QList<bool>>("signalled");
+    QTest::newRow("on") << QList<int>{LS_CTS} << QList<bool>{true};
+    QTest::newRow("on off on") << QList<int>{LS_CTS, 0, LS_CTS} << QList<bool>{true, false, true};
+    QTest::newRow("stays off") << QList<int>{0, 0} << QList<bool>{};
+    QTest::newRow("other lines only") << QList<int>{LS_DSR, LS_DCD | LS_RI, LS_DTR}
+                                      << QList<bool>{};
+    QTest::newRow("on among other lines")
+        << QList<int>{LS_DSR, LS_DSR | LS_CTS, LS_CTS, LS_CTS | LS_RTS, LS_RTS}
+        << QList<bool>{true, false};
+}
+
+void TestSerial::ctsChanges()
+{
+    QFETCH(QList<int>, lines);
+    QFETCH(QList<bool>, signalled);
+    FakeLink link;
+    QSignalSpy spy(link.manager.get(), &ManageSerialPort::toggledCTS);
+    QVERIFY(link.start());
+    QVERIFY(!link.manager->isCtsOn());
+    for (int bits : lines) {
+        link.port->setLineStatus(ulong(bits));
+        // Let the thread see this state for a number of polls.
+        const int seen = link.port->pollCount();
+        QTRY_VERIFY(link.port->pollCount() >= seen + 5);
+        QCOMPARE(link.manager->isCtsOn(), bool(bits & LS_CTS));
+    }
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(spy.count(), signalled.size());
+    QList<bool> got;
+    for (const QList<QVariant> &args : spy)
+        got << args.at(0).toBool();
+    QCOMPARE(got, signalled);
+}
+
+void TestSerial::persistingErrorOnce_data()
+{
+    QTest::addColumn<int>("episodes");
+    QTest::newRow("one") << 1;
+    QTest::newRow("three") << 3;
+}
+
+void TestSerial::persistingErrorOnce()
+{
+    QFETCH(int, episodes);
+    FakeLink link;
+    QSignalSpy errors(link.manager.get(), &ManageSerialPort::receiveError);
+    QSignalSpy data(link.manager.get(), &ManageSerialPort::MnewDataReceived);
+    QVERIFY(link.start());
+    for (int e = 1; e <= episodes; ++e) {
+        link.port->setFailure(E_IO_ERROR);
+        const int seen = link.port->pollCount();
+        QTRY_VERIFY(link.port->pollCount() >= seen + 20);
+        QTRY_COMPARE(errors.count(), e);
+        link.port->setFailure(E_NO_ERROR);
+        // The line works again: data flows, and the next failure is news.
+        link.port->feed("ok");
+        QVERIFY(waitForBytes(data, 2 * e));
+    }
+    QVERIFY(!errors.wait(50));
+    QCOMPARE(errors.count(), episodes);
+}
+
+void TestSerial::peerHangUp()
+{
+    PtyPeer peer;
+    ManageSerialPort m;
+    QSignalSpy errors(&m, &ManageSerialPort::receiveError);
+    QSignalSpy data(&m, &ManageSerialPort::MnewDataReceived);
+    QVERIFY(openOnPty(m, peer));
+    QVERIFY(peer.write("bye"));
+    QVERIFY(waitForBytes(data, 3));
+    QCOMPARE(errors.count(), 0);
+    peer.hangUp();
+    QVERIFY(errors.wait(2000));
+    QVERIFY(!errors.wait(100)); // hundreds of failing polls later, still one
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(m.getLastError(), int(E_IO_ERROR));
+    m.close();
+    QVERIFY(!m.isOpen());
+}
+
+void TestSerial::restartAfterStop()
+{
+    PtyPeer peer;
+    ManageSerialPort m;
+    QSignalSpy spy(&m, &ManageSerialPort::MnewDataReceived);
+    QVERIFY(openOnPty(m, peer));
+    m.stopReceiving();
+    QCOMPARE(m.receiveData(), 1); // asked to stop and started again at once
+    QVERIFY(peer.write("again"));
+    QVERIFY(waitForBytes(spy, 5));
+    QCOMPARE(joined(spy), QByteArray("again"));
+}
+
+void TestSerial::closeAndDestroyAreBounded_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("peerReads");
+    QTest::newRow("close, peer reading") << "close" << true;
+    QTest::newRow("close, peer stalled") << "close" << false;
+    QTest::newRow("destructor, peer reading") << "destroy" << true;
+    QTest::newRow("destructor, peer stalled") << "destroy" << false;
+    QTest::newRow("disable receiving alone") << "disableReceiving" << true;
+}
+
+void TestSerial::closeAndDestroyAreBounded()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, peerReads);
+    PtyPeer peer;
+    if (peerReads)
+        peer.setResponder([](const QByteArray &) { return QByteArray(); });
+    auto m = std::make_unique<ManageSerialPort>();
+    QVERIFY(openOnPty(*m, peer));
+    QByteArray lots = pattern(200000);
+    QCOMPARE(m->sendData(lots), 0);
+    QVERIFY(peer.write(pattern(3000)));
+    if (peerReads)
+        QTRY_VERIFY(peer.received().size() > 1000);
+
+    QElapsedTimer t;
+    t.start();
+    if (how == "close") {
+        m->close();
+        QVERIFY(!m->isOpen());
+        QVERIFY(!m->isSendingEnabled());
+        QVERIFY(!m->isReceivingEnabled());
+    } else if (how == "destroy") {
+        m.reset();
+    } else {
+        m->disableReceiving();
+        QVERIFY(!m->isReceivingEnabled());
+    }
+    QVERIFY2(t.elapsed() < QextSerialPort::kWriteStallMs + 2000,
+             qPrintable(QString::number(t.elapsed())));
+    if (how != "disableReceiving") {
+        // What went out is the start of the queue, in order; the rest was
+        // dropped with the send thread and nothing trickles out afterwards.
+        peer.setResponder({});
+        const QByteArray sent = peer.received() + peer.readFor(50);
+        QVERIFY(sent.size() < lots.size());
+        QCOMPARE(sent, lots.left(sent.size()));
+        QCOMPARE(peer.readFor(30), QByteArray());
+    }
+}
+
+void TestSerial::reopenAfterClose()
+{
+    PtyPeer peer;
+    ManageSerialPort m;
+    QSignalSpy spy(&m, &ManageSerialPort::MnewDataReceived);
+    QVERIFY(openOnPty(m, peer));
+    m.close();
+    QVERIFY(openOnPty(m, peer));
+    QByteArray req("\x05X\r");
+    QCOMPARE(m.sendData(req), 0);
+    QCOMPARE(peer.readUntil("\r"), req);
+    QVERIFY(peer.write("X1 Z2 I0 O0\r"));
+    QVERIFY(waitForBytes(spy, 12));
+    QCOMPARE(joined(spy), QByteArray("X1 Z2 I0 O0\r"));
+}
+
+QTEST_GUILESS_MAIN(TestSerial)
+#include "tst_serial.moc"
