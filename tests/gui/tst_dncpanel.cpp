@@ -678,7 +678,7 @@ private slots:
         QTest::newRow("insert fails") << "CREATE TRIGGER refuse BEFORE INSERT ON dnc BEGIN SELECT RAISE(ABORT, 'disk full'); END"
                                       << "DROP TRIGGER refuse" << "disk full";
         QTest::newRow("insert adds no row") << "CREATE TRIGGER refuse BEFORE INSERT ON dnc BEGIN SELECT RAISE(IGNORE); END"
-                                            << "DROP TRIGGER refuse" << "The store added no row";
+                                            << "DROP TRIGGER refuse" << "The store changed no row";
         QTest::newRow("read-only database") << "PRAGMA query_only=1" << "PRAGMA query_only=0" << "readonly";
     }
     void firstStoreRefused()
