@@ -115,8 +115,6 @@ private slots:
     void databaseNameFromSettings();
     void cannotOpen_data();
     void cannotOpen();
-    void refusedFirstStart_data();
-    void refusedFirstStart();
 };
 
 void TestDatabase::init()
@@ -395,52 +393,31 @@ void TestDatabase::databaseNameFromSettings()
 void TestDatabase::cannotOpen_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("folder") << "./folder";
-    QTest::newRow("missing folder") << "./nowhere/T8A_M.sqlite";
+    QTest::addColumn<qint64>("room"); // bytes a file may grow to; -1: as the disk has
+    QTest::addColumn<QString>("text");
+    QTest::newRow("folder") << "./folder" << qint64(-1) << "Unable to open database!";
+    QTest::newRow("missing folder") << "./nowhere/T8A_M.sqlite" << qint64(-1) << "Unable to open database!";
+    // A first start on a disk that refuses the new installation: told with
+    // the store's reason, nothing of it stays, and the next start with room
+    // installs as a first one does.
+    for (const qint64 room : {0, 4096, 16384})
+        QTest::newRow(qPrintable(QString("new installation, room for %1 bytes").arg(room)))
+            << "./T8A_M.sqlite" << room << "Unable to create database!";
 }
 
 void TestDatabase::cannotOpen()
 {
     QFETCH(QString, name);
+    QFETCH(qint64, room);
+    QFETCH(QString, text);
     TestWorkDir wd;
     QVERIFY(QDir(wd.path()).mkpath("folder"));
     setDatabaseName(name);
     MessageBoxRecorder rec;
     QList<int> exits;
     setFatalExitHook([&](int code) { exits << code; });
-    QVERIFY(!openDatabase());
-    QCOMPARE(exits, QList<int>{0});
-    QCOMPARE(rec.boxes().size(), 1);
-    const QMessageBoxKovra::Box &b = rec.boxes().first();
-    QCOMPARE(b.kind, QMessageBox::Critical);
-    QCOMPARE(b.parent, static_cast<QWidget *>(nullptr));
-    QCOMPARE(b.title, QString("Database error"));
-    QCOMPARE(b.text, QString("Unable to open database!"));
-    QCOMPARE(int(b.buttons), int(QMessageBox::Ok));
-    QCOMPARE(b.defaultButton, QMessageBox::NoButton);
-    QVERIFY(!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen());
-}
-
-void TestDatabase::refusedFirstStart_data()
-{
-    QTest::addColumn<qint64>("room"); // bytes a file may grow to
-    QTest::newRow("no room") << qint64(0);
-    QTest::newRow("one page") << qint64(4096);
-    QTest::newRow("half the tables") << qint64(16384);
-}
-
-// A first start on a disk that refuses the new installation: nothing of it
-// stays, the operator is told why and the program ends; the next start with
-// room installs as a first one does.
-void TestDatabase::refusedFirstStart()
-{
-    QFETCH(qint64, room);
-    TestWorkDir wd;
-    MessageBoxRecorder rec;
-    QList<int> exits;
-    setFatalExitHook([&](int code) { exits << code; });
     {
-        StorageFault full(StorageFault::FullDisk, wd.filePath("T8A_M.sqlite"), room);
+        StorageFault full(room < 0 ? StorageFault::None : StorageFault::FullDisk, wd.filePath(name), room);
         QVERIFY(full.holds());
         QVERIFY(!openDatabase());
     }
@@ -450,19 +427,24 @@ void TestDatabase::refusedFirstStart()
     QCOMPARE(b.kind, QMessageBox::Critical);
     QCOMPARE(b.parent, static_cast<QWidget *>(nullptr));
     QCOMPARE(b.title, QString("Database error"));
-    // With the store's reason.
-    QVERIFY2(b.text.startsWith("Unable to create database!\n") && b.text.size() > 28, qPrintable(b.text));
+    if (room < 0)
+        QCOMPARE(b.text, text);
+    else
+        QVERIFY2(b.text.startsWith(text + "\n") && b.text.size() > text.size() + 1, qPrintable(b.text));
     QCOMPARE(int(b.buttons), int(QMessageBox::Ok));
+    QCOMPARE(b.defaultButton, QMessageBox::NoButton);
     QVERIFY(!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen());
+    if (room < 0)
+        return;
+
     closeDatabase();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
-        db.setDatabaseName(wd.filePath("T8A_M.sqlite"));
+        db.setDatabaseName(wd.filePath(name));
         QVERIFY(db.open());
         QCOMPARE(tables(), QStringList());
     }
     closeDatabase();
-
     QVERIFY(openDatabase());
     QCOMPARE(exits.size(), 1);
     QCOMPARE(rec.boxes().size(), 1);
