@@ -406,7 +406,8 @@ QStringList upgradeStatements()
     // micrometre columns, which older programs go on reading.
     for (const char *column : {"XrefTenths", "ZrefTenths", "smartXTenths", "smartZTenths"})
         if (!machine.contains(QLatin1String(column)))
-            statements << QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"%1\" INTEGER").arg(QLatin1String(column));
+            statements
+                << QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"%1\" INTEGER").arg(QLatin1String(column));
 
     if (!tableExists(QStringLiteral("dnc")))
         statements << dncTableStatement();
@@ -417,7 +418,8 @@ QStringList upgradeStatements()
     const QString tools = tableDefinition(QStringLiteral("tools"));
     for (const char *column : {"Xth", "XtolPlus", "XtolMinus", "Zth", "ZtolPlus", "ZtolMinus"})
         if (!tools.isEmpty() && !tools.contains(QLatin1String(column)))
-            statements << QStringLiteral("ALTER TABLE tools ADD COLUMN '%1' FLOAT DEFAULT 0").arg(QLatin1String(column));
+            statements
+                << QStringLiteral("ALTER TABLE tools ADD COLUMN '%1' FLOAT DEFAULT 0").arg(QLatin1String(column));
     // A table's tools are found, replaced and sent by their table.
     if (!tools.isEmpty())
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS toolsByTable ON tools(idTable)");
