@@ -55,6 +55,10 @@ private slots:
         QTest::newRow("left without commit") << false << QStringList{"t 1", "t 2"} << false << QString() << 0;
         // The caller's own row and the one run before the refusal: the
         // caller's transaction is the caller's to end.
+        // "u": a write of one row by its key.
+        QTest::newRow("one-row write, row there") << false << QStringList{"t 1", "u 1"} << true << QString() << 1;
+        QTest::newRow("one-row write, row gone") << false << QStringList{"t 1", "u 2", "t 3"} << true
+                                                 << "The store changed no row" << 0;
         QTest::newRow("caller's transaction") << true << QStringList{"t 1", "t 13"} << true << "thirteen refused" << 2;
     }
     void refusalLeavesNothing()
@@ -74,7 +78,9 @@ private slots:
             QCOMPARE(store.begin(), !callerHolds);
             for (const QString &v : values) {
                 const QStringList p = v.split(QLatin1Char(' '));
-                ok = store.run(QStringLiteral("INSERT INTO %1 VALUES (:v)").arg(p.at(0)), {{":v", p.at(1).toInt()}})
+                const QVariantMap bound{{":v", p.at(1).toInt()}};
+                ok = (p.at(0) == "u" ? store.runOne(QStringLiteral("UPDATE t SET v=:v WHERE v=:v"), bound)
+                                     : store.run(QStringLiteral("INSERT INTO %1 VALUES (:v)").arg(p.at(0)), bound))
                      && ok;
             }
             if (commit)

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "dnc/DncLayout.h"
+#include "dnc/DncValues.h"
 #include "machines/MachineRows.h"
 #include "shared/CheckedStore.h"
 #include "shared/SharedStruct.h"
@@ -273,6 +275,67 @@ private slots:
             QCOMPARE(count("SELECT COUNT(*) FROM dnc WHERE idTool NOT IN (SELECT idTool FROM tools)"), 0);
         // No transaction was left open.
         QVERIFY(ToolingDb::exec("BEGIN") && ToolingDb::exec("COMMIT"));
+    }
+
+    // A store of one row by its key: refused, and said, when the row is
+    // gone (nothing written in its place); done when it is there.
+    void oneRowStore_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("removal"); // what takes the row away; empty: the row is there
+        QTest::addColumn<QString>("written"); // counts 1 after a store that was done
+        const QString tool = "DELETE FROM tools WHERE code='A2'";
+        const QString table = "DELETE FROM toolingTables WHERE name='A'";
+        const QString lathe = "DELETE FROM machine WHERE name='LATHE1'";
+        const QString dnc = "DELETE FROM dnc WHERE idTool IN (SELECT idTool FROM tools WHERE code='A2')";
+        const QList<QStringList> roads{
+            {"tool store", tool, "SELECT COUNT(*) FROM tools WHERE code='STORED'"},
+            {"table rename", table, "SELECT COUNT(*) FROM toolingTables WHERE name='RENAMED'"},
+            {"output defaults", lathe, "SELECT COUNT(*) FROM machine WHERE PostPro='f.pp'"},
+            {"machine", lathe, "SELECT COUNT(*) FROM machine WHERE name='RENAMED'"},
+            {"DNC values", dnc, "SELECT COUNT(*) FROM dnc WHERE CAST(dncNum1 AS TEXT)='4'"}};
+        for (const QStringList &r : roads) {
+            QTest::newRow(qPrintable(r.at(0) + ", row there")) << r.at(0) << QString() << r.at(2);
+            QTest::newRow(qPrintable(r.at(0) + ", row gone")) << r.at(0) << r.at(1) << r.at(2);
+        }
+    }
+    void oneRowStore()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, removal);
+        QFETCH(QString, written);
+        const int idTool = m_tools.value("A2");
+        const s_machine lathe = getMachineData(m_lathe);
+        if (!removal.isEmpty())
+            QVERIFY(ToolingDb::exec(removal));
+        QString error;
+        bool ok = false;
+        if (road == "tool store") {
+            QSqlRecord r;
+            r.append(QSqlField("code", QVariant::String));
+            r.setValue("code", "STORED");
+            ok = ToolingTables::storeTool(idTool, r, &error);
+        } else if (road == "table rename") {
+            ok = ToolingTables::rename(m_tableA, "RENAMED", &error);
+        } else if (road == "output defaults") {
+            ok = MachineRows::storeOutputDefaults(m_lathe, "f.pp", "/tmp", &error);
+        } else if (road == "machine") {
+            s_machine m = lathe;
+            m.name = "RENAMED";
+            CheckedStore store;
+            ok = MachineRows::write(store, m, false);
+            error = store.error();
+        } else {
+            DatiDnc f;
+            f.SqlTable = "dnc";
+            f.SqlField = "dncNum1";
+            f.value = 4;
+            ok = DncValues::storeValues(idTool, {f}, {0}, false, &error);
+        }
+        QCOMPARE(ok, removal.isEmpty());
+        QCOMPARE(count(written), ok ? 1 : 0);
+        if (!ok)
+            QVERIFY2(error.startsWith("The store changed no row"), qPrintable(error));
     }
 };
 

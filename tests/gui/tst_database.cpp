@@ -10,6 +10,7 @@
 #include "shared/FatalExit.h"
 #include "shared/SharedStruct.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/StorageFault.h"
 #include "support/TestWorkDir.h"
 
 namespace {
@@ -103,6 +104,8 @@ private slots:
     void cleanup();
     void upgrade_data();
     void upgrade();
+    void upgradeCut_data();
+    void upgradeCut();
     void dncTable();
     void newInstallation_data();
     void newInstallation();
@@ -213,6 +216,57 @@ void TestDatabase::upgrade()
     QVERIFY(openDatabase());
     QCOMPARE(schemaVersion(), after);
     QCOMPARE(columns("machine"), machineColumns);
+}
+
+void TestDatabase::upgradeCut_data()
+{
+    QTest::addColumn<int>("done");
+    // The legacy file with tooling tables: 5 machine columns, 4 tenths
+    // columns, dnc, NFC_Spindle, 6 tools columns and the index.
+    for (int done = 1; done < 18; ++done)
+        QTest::newRow(qPrintable(QString("cut after step %1").arg(done))) << done;
+}
+
+// A start cut short after any step of the upgrade (each commits on its
+// own): the next start finishes it, into the file an uncut upgrade makes.
+void TestDatabase::upgradeCut()
+{
+    QFETCH(int, done);
+    TestWorkDir wd;
+    QVERIFY(prepareFile(wd.filePath("T8A_M.sqlite"),
+                        {QString::fromLatin1(kLegacyMachine) + ")",
+                         "CREATE TABLE toolingTables (idTable INTEGER PRIMARY KEY, idMachine INTEGER, name)",
+                         "CREATE TABLE tools (idTool INTEGER PRIMARY KEY, idTable, t, x, z, code, angle, cr)"}));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
+        db.setDatabaseName(wd.filePath("T8A_M.sqlite"));
+        QVERIFY(db.open());
+        const QStringList steps = upgradeStatements();
+        QCOMPARE(steps.size(), 18);
+        for (int i = 0; i < done; ++i)
+            QVERIFY2(QSqlQuery().exec(steps.at(i)), qPrintable(steps.at(i)));
+    }
+    closeDatabase();
+
+    MessageBoxRecorder rec;
+    QVERIFY(openDatabase());
+    QCOMPARE(rec.boxes().size(), 0);
+    QCOMPARE(columns("machine"), (kLegacyColumns + QStringList{"networkPath", "spindleType", "dncSocket", "dncFormat",
+                                                               "toolId", "XrefTenths", "ZrefTenths", "smartXTenths",
+                                                               "smartZTenths"}));
+    QCOMPARE(columns("tools"), (QStringList{"idTool", "idTable", "t", "x", "z", "code", "angle", "cr", "Xth",
+                                            "XtolPlus", "XtolMinus", "Zth", "ZtolPlus", "ZtolMinus"}));
+    QCOMPARE(tables(), (QStringList{"NFC_Spindle", "dnc", "machine", "toolingTables", "tools"}));
+    QCOMPARE(columns("dnc").size(), 122);
+    // A machine is written with every column the program writes.
+    QSqlQuery q;
+    QVERIFY2(q.exec("INSERT INTO machine (name, dncFormat, dncSocket, toolId, spindleType, XrefTenths) "
+                    "VALUES ('m', 'f', 's', 1, 'HSK', 10)"),
+             qPrintable(q.lastError().text()));
+    const int version = schemaVersion();
+    closeDatabase();
+    QVERIFY(openDatabase());
+    QCOMPARE(schemaVersion(), version);
 }
 
 void TestDatabase::dncTable()
@@ -339,30 +393,65 @@ void TestDatabase::databaseNameFromSettings()
 void TestDatabase::cannotOpen_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("folder") << "./folder";
-    QTest::newRow("missing folder") << "./nowhere/T8A_M.sqlite";
+    QTest::addColumn<qint64>("room"); // bytes a file may grow to; -1: as the disk has
+    QTest::addColumn<QString>("text");
+    QTest::newRow("folder") << "./folder" << qint64(-1) << "Unable to open database!";
+    QTest::newRow("missing folder") << "./nowhere/T8A_M.sqlite" << qint64(-1) << "Unable to open database!";
+    // A first start on a disk that refuses the new installation: told with
+    // the store's reason, nothing of it stays, and the next start with room
+    // installs as a first one does.
+    for (const qint64 room : {0, 4096, 16384})
+        QTest::newRow(qPrintable(QString("new installation, room for %1 bytes").arg(room)))
+            << "./T8A_M.sqlite" << room << "Unable to create database!";
 }
 
 void TestDatabase::cannotOpen()
 {
     QFETCH(QString, name);
+    QFETCH(qint64, room);
+    QFETCH(QString, text);
     TestWorkDir wd;
     QVERIFY(QDir(wd.path()).mkpath("folder"));
     setDatabaseName(name);
     MessageBoxRecorder rec;
     QList<int> exits;
     setFatalExitHook([&](int code) { exits << code; });
-    QVERIFY(!openDatabase());
+    {
+        StorageFault full(room < 0 ? StorageFault::None : StorageFault::FullDisk, wd.filePath(name), room);
+        QVERIFY(full.holds());
+        QVERIFY(!openDatabase());
+    }
     QCOMPARE(exits, QList<int>{0});
     QCOMPARE(rec.boxes().size(), 1);
     const QMessageBoxKovra::Box &b = rec.boxes().first();
     QCOMPARE(b.kind, QMessageBox::Critical);
     QCOMPARE(b.parent, static_cast<QWidget *>(nullptr));
     QCOMPARE(b.title, QString("Database error"));
-    QCOMPARE(b.text, QString("Unable to open database!"));
+    if (room < 0)
+        QCOMPARE(b.text, text);
+    else
+        QVERIFY2(b.text.startsWith(text + "\n") && b.text.size() > text.size() + 1, qPrintable(b.text));
     QCOMPARE(int(b.buttons), int(QMessageBox::Ok));
     QCOMPARE(b.defaultButton, QMessageBox::NoButton);
     QVERIFY(!QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen());
+    if (room < 0)
+        return;
+
+    closeDatabase();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
+        db.setDatabaseName(wd.filePath(name));
+        QVERIFY(db.open());
+        QCOMPARE(tables(), QStringList());
+    }
+    closeDatabase();
+    QVERIFY(openDatabase());
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(rec.boxes().size(), 1);
+    QCOMPARE(tables(), (QStringList{"NFC_Spindle", "dnc", "machine", "toolingTables", "tools"}));
+    QSqlQuery q;
+    QVERIFY2(q.exec("INSERT INTO machine (name, dncFormat, toolId) VALUES ('m', 'f', 1)"),
+             qPrintable(q.lastError().text()));
 }
 
 QTEST_MAIN(TestDatabase)

@@ -668,25 +668,31 @@ private slots:
         QCOMPARE(le(4)->text(), QString("12"));
     }
 
-    // A first store whose row does not come: said with the store's error,
-    // and the values are stored once the store takes them again.
+    // A first store whose row does not come, or a store whose row went while
+    // the panel was open: said with the store's error, and the values are
+    // stored once the store takes them again.
     void firstStoreRefused_data()
     {
         QTest::addColumn<QString>("refusal"); // statement that makes the store refuse; undone after the closing
         QTest::addColumn<QString>("undo");
         QTest::addColumn<QString>("error");   // in the box
+        QTest::addColumn<bool>("rowAtOpen");  // the tool has its row when the panel opens
         QTest::newRow("insert fails") << "CREATE TRIGGER refuse BEFORE INSERT ON dnc BEGIN SELECT RAISE(ABORT, 'disk full'); END"
-                                      << "DROP TRIGGER refuse" << "disk full";
+                                      << "DROP TRIGGER refuse" << "disk full" << false;
         QTest::newRow("insert adds no row") << "CREATE TRIGGER refuse BEFORE INSERT ON dnc BEGIN SELECT RAISE(IGNORE); END"
-                                            << "DROP TRIGGER refuse" << "The store added no row";
-        QTest::newRow("read-only database") << "PRAGMA query_only=1" << "PRAGMA query_only=0" << "readonly";
+                                            << "DROP TRIGGER refuse" << "The store changed no row" << false;
+        QTest::newRow("read-only database") << "PRAGMA query_only=1" << "PRAGMA query_only=0" << "readonly" << false;
+        QTest::newRow("row gone") << "DELETE FROM dnc" << "SELECT 1" << "The store changed no row" << true;
     }
     void firstStoreRefused()
     {
         QFETCH(QString, refusal);
         QFETCH(QString, undo);
         QFETCH(QString, error);
+        QFETCH(bool, rowAtOpen);
         MessageBoxRecorder rec;
+        if (rowAtOpen)
+            QVERIFY(ToolingDb::exec(QString("INSERT INTO dnc(idTool) VALUES(%1)").arg(m_tool)));
         QVERIFY(open(true));
         le(5)->setText("2.50");
         QVERIFY(ToolingDb::exec(refusal));

@@ -259,25 +259,38 @@ private slots:
         QCOMPARE(m_w->panels().isEnlarged("postPro"), refused);
     }
 
-    // A store that refuses the new default (a read-only database): said, and
-    // the machine keeps the format and folder its row holds.
+    // A store that refuses the new default (a read-only database, the
+    // machine's row gone): said, and the machine keeps the format and folder
+    // it had.
+    void refusedDefaults_data()
+    {
+        QTest::addColumn<QString>("refusal"); // statement that makes the store refuse
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only database") << "PRAGMA query_only=1" << "PRAGMA query_only=0" << "readonly";
+        QTest::newRow("machine's row gone") << "DELETE FROM machine" << "SELECT 1" << "The store changed no row";
+    }
     void refusedDefaults()
     {
+        QFETCH(QString, refusal);
+        QFETCH(QString, undo);
+        QFETCH(QString, reason);
         build();
         m_w->ppToolset(m_table, "TURRET");
         w<QComboBox>("cmbPostProcessor")->setCurrentText("codes.pp");
         m_boxes.clear();
         m_answers << QMessageBox::Ok << QMessageBox::Yes;
-        QSqlQuery readOnly;
-        QVERIFY(readOnly.exec("PRAGMA query_only=1"));
+        QSqlQuery q;
+        QVERIFY(q.exec(refusal));
         w<QPushButton>("pbSave")->click();
-        QVERIFY(readOnly.exec("PRAGMA query_only=0"));
+        QVERIFY(q.exec(undo));
         QCOMPARE(m_boxes.size(), 3);
         QCOMPARE(m_boxes[2].kind, QMessageBox::Critical);
-        QVERIFY2(m_boxes[2].text.startsWith("The configuration could not be stored\n\n"), qPrintable(m_boxes[2].text));
+        QVERIFY2(m_boxes[2].text.startsWith("The configuration could not be stored\n\n")
+                     && m_boxes[2].text.contains(reason),
+                 qPrintable(m_boxes[2].text));
         QCOMPARE(CurrentMachine.PostPro, QString("plain.pp"));
-        QCOMPARE(ToolingDb::probe(QString("SELECT PostPro FROM machine WHERE idMachine=%1").arg(m_machine)).toString(),
-                 QString("plain.pp"));
+        QCOMPARE(ToolingDb::probe("SELECT COUNT(*) FROM machine WHERE PostPro='codes.pp'").toInt(), 0);
     }
 
     void folderByTap_data()

@@ -113,14 +113,13 @@ bool storeValues(int idTool, const QList<DatiDnc> &fields, const QSet<int> &whic
     // A row added for values the update then refuses is not left behind.
     store.begin();
     if (addRow) {
-        if (!store.run(QStringLiteral("INSERT INTO dnc(idTool) VALUES(:idTool);"),
-                       {{QStringLiteral(":idTool"), idTool}})
-            || store.rowsAffected() != 1) {
+        if (!store.runOne(QStringLiteral("INSERT INTO dnc(idTool) VALUES(:idTool);"),
+                          {{QStringLiteral(":idTool"), idTool}})) {
             *error = store.error().trimmed();
             return false;
         }
     }
-    if (!store.run(sql, params)) {
+    if (!store.runOne(sql, params)) {
         *error = store.error().trimmed() + QStringLiteral("\n\n") + sql;
         return false;
     }

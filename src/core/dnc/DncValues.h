@@ -43,9 +43,9 @@ bool storable(const DatiDnc &field);
 // are kept. storeValues writes the values of the fields at the indexes
 // `which` whose SqlTable is "dnc" in one statement, after adding the row
 // when addRow holds, all or nothing. With none to write it writes nothing,
-// not even the row. False with the store's error (an empty one when the
-// store added no row), after an update refused a blank line and the
-// statement.
+// not even the row. False with the store's error (also when the row to add
+// or to update is not written), after an update refused a blank line and
+// the statement.
 bool storeValues(int idTool, const QList<DatiDnc> &fields, const QSet<int> &which, bool addRow, QString *error);
 // What the panel reads of the same store: the names of table "dnc"'s
 // columns (none without the table), whether the tool has no row there

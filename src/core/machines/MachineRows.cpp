@@ -114,15 +114,13 @@ bool write(CheckedStore &store, const s_machine &m, bool asNew)
         bound.insert(QStringLiteral(":P%1").arg(i + 1), values[i]);
     if (!asNew)
         bound.insert(QStringLiteral(":idMachine"), m.idMachine);
-    if (store.run(sql, bound) && store.rowsAffected() != 1)
-        store.fail(QString());
-    return !store.failed();
+    return store.runOne(sql, bound);
 }
 
 bool storeOutputDefaults(int idMachine, const QString &format, const QString &folder, QString *error)
 {
     CheckedStore store;
-    const bool ok = store.run(QStringLiteral("UPDATE machine SET PostPro=:postpro, networkPath=:network "
+    const bool ok = store.runOne(QStringLiteral("UPDATE machine SET PostPro=:postpro, networkPath=:network "
                                              "WHERE idMachine=:idMachine"),
                               {{QStringLiteral(":postpro"), format},
                                {QStringLiteral(":network"), folder},

@@ -38,7 +38,7 @@ bool nameTaken(const QString &name);
 bool write(CheckedStore &store, const s_machine &m, bool asNew);
 
 // The machine's post-processor format and output folder; false with the
-// store's error.
+// store's error, also when the machine's row is gone.
 bool storeOutputDefaults(int idMachine, const QString &format, const QString &folder, QString *error = nullptr);
 
 // Each machine's post-processor output folder as stored (empty: the working

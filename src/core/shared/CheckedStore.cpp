@@ -1,5 +1,6 @@
 #include "shared/CheckedStore.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -38,6 +39,13 @@ bool CheckedStore::run(const QString &sql, const QVariantMap &values)
     m_rows = q.numRowsAffected();
     m_insertId = q.lastInsertId();
     return true;
+}
+
+bool CheckedStore::runOne(const QString &sql, const QVariantMap &values)
+{
+    if (run(sql, values) && m_rows != 1)
+        fail(QCoreApplication::translate("CheckedStore", "The store changed no row"));
+    return !m_failed;
 }
 
 bool CheckedStore::commit()

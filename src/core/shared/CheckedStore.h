@@ -24,6 +24,9 @@ public:
     // Runs sql with the values bound by name (":name"); false with the error
     // when the statement is refused or an earlier one was.
     bool run(const QString &sql, const QVariantMap &values = QVariantMap());
+    // The same for a write of one row (by its key): changing no row (the row
+    // is gone) is a refusal, as a refused statement is.
+    bool runOne(const QString &sql, const QVariantMap &values = QVariantMap());
     // Keeps what ran (true with nothing to commit when begin() opened no
     // transaction); false with the error, and rolled back, otherwise.
     bool commit();

@@ -385,41 +385,53 @@ QStringList newInstallationStatements()
     return statements;
 }
 
-void upgradeDatabase()
+QStringList upgradeStatements()
 {
-    QString machine = tableDefinition(QStringLiteral("machine"));
+    // Each column and table is looked for on its own: a start finishes an
+    // upgrade cut short between two of its statements.
+    QStringList statements;
+    const QString machine = tableDefinition(QStringLiteral("machine"));
     // The post-processor output's folder.
     if (!machine.contains(QLatin1String("networkPath")))
-        run(QStringLiteral("ALTER TABLE machine ADD COLUMN networkPath VARCHAR(100)"));
+        statements << QStringLiteral("ALTER TABLE machine ADD COLUMN networkPath VARCHAR(100)");
     if (!machine.contains(QLatin1String("spindleType")))
-        run(QStringLiteral("ALTER TABLE machine ADD COLUMN spindleType CHAR DEFAULT ''"));
-
-    machine = tableDefinition(QStringLiteral("machine"));
-    if (!machine.contains(QLatin1String("dncSocket"))) {
-        run(QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"dncSocket\" CHAR"));
-        run(QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"dncFormat\" CHAR"));
-    }
+        statements << QStringLiteral("ALTER TABLE machine ADD COLUMN spindleType CHAR DEFAULT ''");
+    if (!machine.contains(QLatin1String("dncSocket")))
+        statements << QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"dncSocket\" CHAR");
+    if (!machine.contains(QLatin1String("dncFormat")))
+        statements << QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"dncFormat\" CHAR");
     if (!machine.contains(QLatin1String("toolId")))
-        run(QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"toolId\" BOOL NOT NULL  DEFAULT false"));
+        statements << QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"toolId\" BOOL NOT NULL  DEFAULT false");
     // References and smart offsets in tenths of a micrometre beside the
     // micrometre columns, which older programs go on reading.
     for (const char *column : {"XrefTenths", "ZrefTenths", "smartXTenths", "smartZTenths"})
         if (!machine.contains(QLatin1String(column)))
-            run(QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"%1\" INTEGER").arg(QLatin1String(column)));
+            statements
+                << QStringLiteral("ALTER TABLE main.machine ADD COLUMN \"%1\" INTEGER").arg(QLatin1String(column));
 
     if (!tableExists(QStringLiteral("dnc")))
-        run(dncTableStatement());
+        statements << dncTableStatement();
     if (!tableExists(QStringLiteral("NFC_Spindle")))
-        run(QStringLiteral("CREATE TABLE 'NFC_Spindle' ( `SerialNumber` CHAR NOT NULL UNIQUE, `Type` CHAR NOT NULL, "
-                           "`SysCRef` INTEGER NOT NULL DEFAULT (0) )"));
+        statements << QStringLiteral("CREATE TABLE 'NFC_Spindle' ( `SerialNumber` CHAR NOT NULL UNIQUE, `Type` CHAR "
+                                     "NOT NULL, `SysCRef` INTEGER NOT NULL DEFAULT (0) )");
     // A tool's nominal values and tolerances.
     const QString tools = tableDefinition(QStringLiteral("tools"));
     for (const char *column : {"Xth", "XtolPlus", "XtolMinus", "Zth", "ZtolPlus", "ZtolMinus"})
         if (!tools.isEmpty() && !tools.contains(QLatin1String(column)))
-            run(QStringLiteral("ALTER TABLE tools ADD COLUMN '%1' FLOAT DEFAULT 0").arg(QLatin1String(column)));
+            statements
+                << QStringLiteral("ALTER TABLE tools ADD COLUMN '%1' FLOAT DEFAULT 0").arg(QLatin1String(column));
     // A table's tools are found, replaced and sent by their table.
-    if (tableExists(QStringLiteral("tools")))
-        run(QStringLiteral("CREATE INDEX IF NOT EXISTS toolsByTable ON tools(idTable)"));
+    if (!tools.isEmpty())
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS toolsByTable ON tools(idTable)");
+    return statements;
+}
+
+void upgradeDatabase()
+{
+    // Each statement on its own: one refused (machine missing, say) leaves
+    // the others to run.
+    for (const QString &statement : upgradeStatements())
+        run(statement);
 }
 
 bool openDatabase()
@@ -436,15 +448,24 @@ bool openDatabase()
         return false;
     }
 
-    if (!hasAnyTable()) {
-        // A new installation: give it the tables the program relies on, all
-        // or none (a refused statement stops the rest).
-        CheckedStore store;
-        store.begin();
-        for (const QString &st : newInstallationStatements())
-            store.run(st);
-        store.commit();
+    if (hasAnyTable()) {
+        upgradeDatabase();
+        return true;
     }
-    upgradeDatabase();
-    return true;
+    // A new installation: the tables the program relies on and the
+    // upgrade's, all or none, so a refused one leaves the file without a
+    // table of ours and the next start installs again.
+    CheckedStore store;
+    bool ok = store.begin();
+    for (const QString &statement : newInstallationStatements())
+        ok = ok && store.run(statement);
+    for (const QString &statement : upgradeStatements())
+        ok = ok && store.run(statement);
+    if (ok && store.commit())
+        return true;
+    db.close();
+    fatalExit(nullptr, QCoreApplication::translate("SharedStruct", "Database error"),
+              QCoreApplication::translate("SharedStruct", "Unable to create database!") + QStringLiteral("\n")
+                  + store.error().trimmed());
+    return false;
 }

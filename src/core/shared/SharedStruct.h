@@ -144,12 +144,18 @@ QString GetTranslationFileName();
 // Database ------------------------------------------------------------------
 
 // Opens "/Database/Name" as the default connection and brings it up to the
-// current schema. A database without any table is first given the schema of
-// a new installation. When the file cannot be opened the fatal exit is taken;
-// false is returned only when that exit was intercepted.
+// current schema. A database without any table is given the schema of a new
+// installation and the upgrade's tables in one transaction. When the file
+// cannot be opened, or the store refuses the new installation (the file then
+// keeps no table of ours), the fatal exit is taken; false is returned only
+// when that exit was intercepted.
 bool openDatabase();
-// Runs the schema upgrade on the default connection (part of openDatabase).
+// Runs the schema upgrade on the default connection (part of openDatabase),
+// each statement on its own.
 void upgradeDatabase();
+// The upgrade's statements for the file as it is now: none for a column or
+// table the file already holds (the index's is there whenever tools is).
+QStringList upgradeStatements();
 // Statements that create machine, toolingTables and tools of a new installation.
 QStringList newInstallationStatements();
 // Whether the default connection's database holds a table of that name.

@@ -59,7 +59,7 @@ bool insert(int idMachine, const QString &name, QString *error)
 bool rename(int idTable, const QString &name, QString *error)
 {
     CheckedStore store;
-    const bool ok = store.run(QStringLiteral("UPDATE toolingTables SET name=:name WHERE idTable=:idTable"),
+    const bool ok = store.runOne(QStringLiteral("UPDATE toolingTables SET name=:name WHERE idTable=:idTable"),
                               {{QStringLiteral(":name"), name}, {QStringLiteral(":idTable"), idTable}});
     return done(store, ok, error);
 }
@@ -162,7 +162,7 @@ bool storeTool(int idTool, const QSqlRecord &tool, QString *error)
     QVariantMap values{{QStringLiteral(":idTool"), idTool}};
     const QStringList terms = toolTerms(tool, QStringLiteral("="), values);
     CheckedStore store;
-    const bool ok = store.run(
+    const bool ok = store.runOne(
         QStringLiteral("UPDATE tools SET ") + terms.join(QLatin1Char(',')) + QStringLiteral(" WHERE idTool=:idTool"), values);
     return done(store, ok, error);
 }
