@@ -34,30 +34,7 @@ private slots:
     void touchPointers_data();
     void touchPointers();
 
-private:
-    // Starts this test program as a second process that takes the lock in
-    // the given folder and keeps it until its standard input closes; with
-    // child set it starts a program that outlives it, whose id it gives.
-    bool startHolder(QProcess &p, const QString &folder, qint64 *child = nullptr);
 };
-
-bool TestInstanceLock::startHolder(QProcess &p, const QString &folder, qint64 *child)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("T8A_HOLD_LOCK_IN"), folder);
-    if (child)
-        env.insert(QStringLiteral("T8A_HOLD_LOCK_CHILD"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!p.waitForStarted(5000))
-        return false;
-    if (!p.waitForReadyRead(5000))
-        return false;
-    const QList<QByteArray> words = p.readLine().trimmed().split(' ');
-    if (child)
-        *child = words.value(1).toLongLong();
-    return words.first() == "locked" && (!child || *child > 0);
-}
 
 void TestInstanceLock::otherProcessHoldsLock_data()
 {
@@ -78,7 +55,7 @@ void TestInstanceLock::otherProcessHoldsLock()
     TestWorkDir wd;
     QProcess holder;
     qint64 childPid = 0;
-    QVERIFY(startHolder(holder, wd.path(), child ? &childPid : nullptr));
+    QVERIFY(startLockHolder(holder, wd.path(), child ? &childPid : nullptr));
     auto endChild = qScopeGuard([childPid] {
         if (childPid > 0)
             ::kill(pid_t(childPid), SIGKILL);
@@ -109,7 +86,7 @@ void TestInstanceLock::oldLockOfRunningProcessStillHolds()
 {
     TestWorkDir wd;
     QProcess holder;
-    QVERIFY(startHolder(holder, wd.path()));
+    QVERIFY(startLockHolder(holder, wd.path()));
     // The program runs for days: the age of its lock must not free it.
     QFile lockFile(wd.filePath("T8A_M.lock"));
     QVERIFY(lockFile.open(QIODevice::ReadWrite));
@@ -192,7 +169,7 @@ void TestInstanceLock::demoScriptFindsTheProgram()
     TestWorkDir wd;
     QProcess holder;
     if (lock == "running" || lock == "crashed") {
-        QVERIFY(startHolder(holder, wd.path()));
+        QVERIFY(startLockHolder(holder, wd.path()));
         if (lock == "crashed") {
             holder.kill();
             QVERIFY(holder.waitForFinished(5000));

@@ -352,18 +352,8 @@ void TestMainWindow::secondInstance()
     if (before == "copied") {
         QVERIFY(m_wd->writeFile("T8A_M.lock", "1\nT8A_M\nother-panel\n0123456789abcdef0123456789abcdef\n"));
     } else {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("T8A_HOLD_LOCK_IN", m_wd->path());
-        if (before == "child")
-            env.insert("T8A_HOLD_LOCK_CHILD", "1");
-        holder.setProcessEnvironment(env);
-        holder.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(holder.waitForReadyRead(5000));
-        const QList<QByteArray> words = holder.readLine().trimmed().split(' ');
-        QCOMPARE(words.first(), QByteArray("locked"));
-        child = words.value(1).toLongLong();
+        QVERIFY(startLockHolder(holder, m_wd->path(), before == "child" ? &child : nullptr));
         if (before == "child") {
-            QVERIFY(child > 0);
             holder.closeWriteChannel();
             QVERIFY(holder.waitForFinished(5000));
             QCOMPARE(::kill(pid_t(child), 0), 0);

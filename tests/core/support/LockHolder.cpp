@@ -49,3 +49,19 @@ int holdLockWhenAsked(int argc, char *argv[])
     }
     return 0;
 }
+
+bool startLockHolder(QProcess &p, const QString &folder, qint64 *child)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("T8A_HOLD_LOCK_IN"), folder);
+    if (child)
+        env.insert(QStringLiteral("T8A_HOLD_LOCK_CHILD"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!p.waitForStarted(5000) || !p.waitForReadyRead(5000))
+        return false;
+    const QList<QByteArray> words = p.readLine().trimmed().split(' ');
+    if (child)
+        *child = words.value(1).toLongLong();
+    return words.first() == "locked" && (!child || *child > 0);
+}
