@@ -656,6 +656,9 @@ void TestConfiguration::languages_data()
     QTest::newRow("picked, listed without file")
         << QStringList{"Italiano|it", "Klingon"} << "" << QStringList{"Italiano", "Klingon"} << -1 << "Klingon"
         << "English|none";
+    // Saved, then the entry of opening picked again: the list's setting.
+    QTest::newRow("picked and saved, then the first again")
+        << two << "Deutsch|deutsch" << names << 1 << "Italiano,Deutsch" << "Deutsch|de";
 }
 
 void TestConfiguration::languages()
@@ -673,8 +676,12 @@ void TestConfiguration::languages()
     QCOMPARE(entries(ui->cmbLanguage), shown);
     QCOMPARE(ui->cmbLanguage->currentIndex(), selected);
     QFETCH(QString, pick);
-    if (!pick.isEmpty())
-        ui->cmbLanguage->setCurrentText(pick);
+    const QStringList picks = pick.split(',', Qt::SkipEmptyParts);
+    for (int i = 0; i < picks.size(); ++i) {
+        ui->cmbLanguage->setCurrentText(picks.at(i));
+        if (i + 1 < picks.size())
+            QVERIFY(m_dlg->writeSettings());
+    }
     ui->rbInch->setChecked(true);
     QVERIFY(m_dlg->writeSettings());
     QFETCH(QString, saved);

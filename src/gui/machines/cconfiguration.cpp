@@ -368,6 +368,8 @@ bool cConfiguration::writeSettings()
 
     MachineSettings = ms;
     settingsSnapshot = MachineSettings;
+    // The entry saved is the one a later pick is measured from.
+    openedLanguage = ui->cmbLanguage->currentIndex();
     // A customization may have replaced the password and the label text.
     ui->lePassword->setText(ms.Password);
     ui->leLabelLogo->setText(ms.logoPrint);

@@ -86,7 +86,7 @@ private:
     SensorSet sensorSnapshot;
     s_MachineSettings settingsSnapshot;
     QMap<QString, QString> languages;
-    // The language entry selected at opening (-1: none); the stored setting
-    // stays until the operator picks another.
+    // The language entry selected at opening or at the last save (-1: none);
+    // the stored setting stays until the operator picks another.
     int openedLanguage = -1;
 };
