@@ -1,10 +1,13 @@
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFile>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -19,11 +22,11 @@ class TestInstanceLock : public QObject
 {
     Q_OBJECT
 private slots:
+    void otherProcessHoldsLock_data();
     void otherProcessHoldsLock();
-    void lockOfVanishedProcessIsTakenOver();
     void oldLockOfRunningProcessStillHolds();
-    void damagedLockFileIsTakenOver_data();
-    void damagedLockFileIsTakenOver();
+    void leftLockFileIsTakenOver_data();
+    void leftLockFileIsTakenOver();
     void releasedOnDestruction();
     void unwritableFolder();
     void demoScriptFindsTheProgram_data();
@@ -31,59 +34,59 @@ private slots:
     void touchPointers_data();
     void touchPointers();
 
-private:
-    // Starts this test program as a second process that takes the lock in
-    // the given folder and keeps it until its standard input closes.
-    bool startHolder(QProcess &p, const QString &folder);
 };
 
-bool TestInstanceLock::startHolder(QProcess &p, const QString &folder)
+void TestInstanceLock::otherProcessHoldsLock_data()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("T8A_HOLD_LOCK_IN"), folder);
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!p.waitForStarted(5000))
-        return false;
-    if (!p.waitForReadyRead(5000))
-        return false;
-    return p.readLine().trimmed() == "locked";
+    QTest::addColumn<bool>("child");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("holder ends") << false << false;
+    QTest::newRow("holder killed") << false << true;
+    QTest::newRow("holder ends, a program it started runs on") << true << false;
+    QTest::newRow("holder killed, a program it started runs on") << true << true;
 }
 
+// Only a running holder keeps a second start out, however it ends, and not a
+// program it started that runs on (a spooler, the PDF viewer).
 void TestInstanceLock::otherProcessHoldsLock()
 {
+    QFETCH(bool, child);
+    QFETCH(bool, killed);
     TestWorkDir wd;
     QProcess holder;
-    QVERIFY(startHolder(holder, wd.path()));
+    qint64 childPid = 0;
+    QVERIFY(startLockHolder(holder, wd.path(), child ? &childPid : nullptr));
+    auto endChild = qScopeGuard([childPid] {
+        if (childPid > 0)
+            ::kill(pid_t(childPid), SIGKILL);
+    });
+    // The file names the holder as the demo's scripts read it.
+    const QList<QByteArray> lines = TestWorkDir::readFile(wd.filePath("T8A_M.lock")).split('\n');
+    QCOMPARE(lines.value(0), QByteArray::number(holder.processId()));
+    QCOMPARE(lines.value(1), QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8());
 
     InstanceLock second;
     QCOMPARE(second.acquire(), InstanceLock::HeldByOther);
     QVERIFY(!second.isHeld());
 
-    holder.closeWriteChannel();
+    if (killed)
+        holder.kill();
+    else
+        holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
+    if (child)
+        QCOMPARE(::kill(pid_t(childPid), 0), 0);
     // Once the first copy has ended a new start succeeds.
     QCOMPARE(second.acquire(), InstanceLock::Acquired);
-}
-
-void TestInstanceLock::lockOfVanishedProcessIsTakenOver()
-{
-    TestWorkDir wd;
-    QProcess holder;
-    QVERIFY(startHolder(holder, wd.path()));
-    holder.kill(); // a crash: the lock file stays behind
-    QVERIFY(holder.waitForFinished(5000));
-    QVERIFY(QFile::exists(wd.filePath("T8A_M.lock")));
-
-    InstanceLock next;
-    QCOMPARE(next.acquire(), InstanceLock::Acquired);
+    QCOMPARE(TestWorkDir::readFile(wd.filePath("T8A_M.lock")).split('\n').value(0),
+             QByteArray::number(QCoreApplication::applicationPid()));
 }
 
 void TestInstanceLock::oldLockOfRunningProcessStillHolds()
 {
     TestWorkDir wd;
     QProcess holder;
-    QVERIFY(startHolder(holder, wd.path()));
+    QVERIFY(startLockHolder(holder, wd.path()));
     // The program runs for days: the age of its lock must not free it.
     QFile lockFile(wd.filePath("T8A_M.lock"));
     QVERIFY(lockFile.open(QIODevice::ReadWrite));
@@ -96,20 +99,31 @@ void TestInstanceLock::oldLockOfRunningProcessStillHolds()
     QVERIFY(holder.waitForFinished(5000));
 }
 
-void TestInstanceLock::damagedLockFileIsTakenOver_data()
+void TestInstanceLock::leftLockFileIsTakenOver_data()
 {
+    const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("no process id") << QByteArray("garbage\n");
+    // A working folder copied from another panel, or restored from a backup:
+    // the process it names may run here, as something else or on no host.
+    QTest::newRow("another host's, its id running here")
+        << "1\n" + program + "\nother-panel\n0123456789abcdef0123456789abcdef\n";
+    QTest::newRow("this host's, its id now another program's")
+        << "1\n" + program + "\n" + QSysInfo::machineHostName().toUtf8() + "\n" + QSysInfo::machineUniqueId() + "\n";
 }
 
-void TestInstanceLock::damagedLockFileIsTakenOver()
+// A lock file nobody holds keeps nobody out, whatever it says; once taken it
+// names this process.
+void TestInstanceLock::leftLockFileIsTakenOver()
 {
     QFETCH(QByteArray, content);
     TestWorkDir wd;
     QVERIFY(wd.writeFile("T8A_M.lock", content));
     InstanceLock lock;
     QCOMPARE(lock.acquire(), InstanceLock::Acquired);
+    QVERIFY(TestWorkDir::readFile(wd.filePath("T8A_M.lock"))
+                .startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
 }
 
 void TestInstanceLock::releasedOnDestruction()
@@ -155,7 +169,7 @@ void TestInstanceLock::demoScriptFindsTheProgram()
     TestWorkDir wd;
     QProcess holder;
     if (lock == "running" || lock == "crashed") {
-        QVERIFY(startHolder(holder, wd.path()));
+        QVERIFY(startLockHolder(holder, wd.path()));
         if (lock == "crashed") {
             holder.kill();
             QVERIFY(holder.waitForFinished(5000));

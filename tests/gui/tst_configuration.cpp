@@ -52,11 +52,6 @@ namespace {
 
 const int kX0 = 100000; // micrometres
 const int kZ0 = 50000;
-const QStringList kMachineKeys = {
-    "isMM", "isRadius", "Password", "Language", "type", "hasCAxis", "hasIndex", "coarseZeroSearch",
-    "disableAnimation", "isPivra", "ClearLabelMode", "ppEnabled", "ppDirLocked", "ppFormatLocked",
-    "balluffEnabled", "angularHead", "disableRunout", "automaticSpindle", "hasNfc", "logoPrint", "custom",
-    "vendorName", "logoName"};
 
 QStringList entries(QComboBox *c)
 {
@@ -78,6 +73,8 @@ private slots:
     void closing();
     void saving_data();
     void saving();
+    void anotherPanelsFile_data();
+    void anotherPanelsFile();
     void saveFailure_data();
     void saveFailure();
     void refusedWrite_data();
@@ -241,6 +238,22 @@ void TestConfiguration::closing_data()
         << QVariantMap{{"/Machine/ppEnabled", false}, {"/Machine/ppFormatLocked", true}} << nothing << true;
     QTest::newRow("unknown machine type shows Corvo six")
         << QVariantMap{{"/Machine/type", 2}} << Edit([](Ui_cConfiguration *u) { QVERIFY(u->rbT8A->isChecked()); }) << true;
+    // Files a fresh installation or another panel holds: nothing was edited.
+    const QVariantMap listed{{"/Translations/Tr0", "Italiano|it"}, {"/Translations/Tr1", "English|none"}};
+    QVariantMap fresh = listed, unlisted = listed, otherFile = listed, nameOnly = listed;
+    fresh.insert("/Machine/Language", QVariant());
+    unlisted.insert("/Machine/Language", "Español|es");
+    otherFile.insert("/Machine/Language", "Italiano|italiano");
+    nameOnly.insert("/Machine/Language", "English");
+    QTest::newRow("no language stored") << fresh << nothing << false;
+    QTest::newRow("language not listed") << unlisted << nothing << false;
+    QTest::newRow("language listed with another file") << otherFile << nothing << false;
+    QTest::newRow("language name alone") << nameOnly << nothing << false;
+    QTest::newRow("NFC reader without automatic spindle") << QVariantMap{{"/Machine/hasNfc", true}} << nothing << false;
+    QTest::newRow("flags and numbers of another writer")
+        << QVariantMap{{"/Machine/isMM", "1"}, {"/Machine/hasIndex", "0"}, {"/Machine/type", "03"}} << nothing << false;
+    QTest::newRow("language picked") << unlisted << Edit([](Ui_cConfiguration *u) { u->cmbLanguage->setCurrentIndex(0); })
+                                     << true;
 }
 
 // Exit asks only about real edits; Discard brings back the record and the
@@ -252,7 +265,9 @@ void TestConfiguration::closing()
     QFETCH(bool, asks);
     App::kovraSettings().setValue("/Machine/Language", "English|none");
     for (auto it = settings.begin(); it != settings.end(); ++it)
-        App::kovraSettings().setValue(it.key(), it.value());
+        it.value().isValid() ? App::kovraSettings().setValue(it.key(), it.value()) : App::kovraSettings().remove(it.key());
+    App::kovraSettings().sync();
+    const QByteArray text = TestWorkDir::readFile(m_wd->filePath("T8A_M.cfg"));
     loadMachineSettings(MachineSettings);
     const s_MachineSettings before = MachineSettings;
     m_camera->sensorSets[0].Brightness = 3;
@@ -277,7 +292,7 @@ void TestConfiguration::closing()
     QTRY_VERIFY(!m_dlg);
     QVERIFY(!m_camera->measureLines);
     QCOMPARE(m_camera->scanline, qint16(0));
-    QVERIFY(!file()->contains("Machine/isMM"));
+    QCOMPARE(TestWorkDir::readFile(m_wd->filePath("T8A_M.cfg")), text);
 }
 
 void TestConfiguration::saving_data()
@@ -313,7 +328,8 @@ void TestConfiguration::saving()
     // The sensor is saved before the record's checks.
     QCOMPARE(f->value("sensorMeasure/Contrast", -1).toInt(), answer == QMessageBox::Yes ? 9 : -1);
     f->beginGroup("Machine");
-    QStringList keys = f->childKeys(), expected = saved ? kMachineKeys : QStringList();
+    // The keys edited; every other stays as it was (absent here).
+    QStringList keys = f->childKeys(), expected = saved ? QStringList{"isMM", "Password", "Language", "logoPrint"} : QStringList();
     keys.sort();
     expected.sort();
     QCOMPARE(keys, expected);
@@ -335,6 +351,59 @@ void TestConfiguration::saving()
     QTest::mouseClick(ui->tbCancel, Qt::LeftButton);
     QTRY_VERIFY(!m_dlg);
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TestConfiguration::anotherPanelsFile_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("exit"); // Exit, else Save
+    QTest::addColumn<QByteArray>("from"); // the one part of the file that changes
+    QTest::addColumn<QByteArray>("to");
+    const Edit nothing = [](Ui_cConfiguration *) {};
+    QTest::newRow("nothing edited, Exit") << nothing << true << QByteArray() << QByteArray();
+    QTest::newRow("nothing edited, Save") << nothing << false << QByteArray() << QByteArray();
+    QTest::newRow("unit") << Edit([](Ui_cConfiguration *u) { u->rbInch->setChecked(true); }) << false
+                          << QByteArray("isMM=1") << QByteArray("isMM=false");
+    QTest::newRow("machine type") << Edit([](Ui_cConfiguration *u) { u->rbT9C->setChecked(true); }) << false
+                                  << QByteArray("type=01") << QByteArray("type=3");
+    QTest::newRow("language picked") << Edit([](Ui_cConfiguration *u) { u->cmbLanguage->setCurrentIndex(0); }) << false
+                                     << QByteArray("custom=Kovra\n") << QByteArray("custom=Kovra\nLanguage=Italiano|it\n");
+    QTest::newRow("label text") << Edit([](Ui_cConfiguration *u) { u->leLabelLogo->setText("Acme"); }) << false
+                                << QByteArray("logoPrint=M\xfcller Werkzeug") << QByteArray("logoPrint=Acme");
+}
+
+// A settings file written by another panel (flags as 1, a number with a
+// zero, a Latin-1 vendor name, no language, no password): Exit asks nothing,
+// and a Save changes the bytes of what was edited alone.
+void TestConfiguration::anotherPanelsFile()
+{
+    QFETCH(Edit, edit);
+    QFETCH(bool, exit);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    const QByteArray text("[Machine]\nisMM=1\nisRadius=1\ntype=01\nhasIndex=0\nvendorName=M\xfcller Werkzeug\n"
+                          "logoPrint=M\xfcller Werkzeug\ncustom=Kovra\n\n[Translations]\nTr0=Italiano|it\n");
+    QVERIFY(m_wd->writeFile("T8A_M.cfg", text));
+    App::resetKovraSettings();
+    loadMachineSettings(MachineSettings);
+    open();
+    QCOMPARE(ui->cmbLanguage->currentIndex(), -1);
+    edit(ui);
+    if (exit) {
+        QTest::mouseClick(ui->tbCancel, Qt::LeftButton);
+        QTRY_VERIFY(!m_dlg);
+        QVERIFY(m_boxes.isEmpty());
+    } else {
+        QVERIFY(m_dlg->writeSettings());
+        QCOMPARE(m_boxes.size(), 1);
+    }
+    QByteArray expected = text;
+    if (!from.isEmpty()) {
+        QCOMPARE(expected.count(from), 1);
+        expected.replace(from, to);
+    }
+    QCOMPARE(TestWorkDir::readFile(m_wd->filePath("T8A_M.cfg")), expected);
+    QCOMPARE(MachineSettings.Password, QString("tavo"));
 }
 
 void TestConfiguration::saveFailure_data()
@@ -499,6 +568,7 @@ void TestConfiguration::machineOptions()
     QFETCH(QVariant, stored);
     MachineSettings.type = 2;
     MachineSettings.ppEnabled = true;
+    MachineSettings.isPivra = MachineSettings.ppFormatLocked = true;
     open();
     edit(ui);
     QVERIFY(m_dlg->writeSettings());
@@ -568,17 +638,27 @@ void TestConfiguration::languages_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("selected");
-    QTest::addColumn<QString>("saved");
-    QTest::newRow("no list") << QStringList() << "Deutsch|de" << QStringList() << -1 << "English|none";
-    QTest::newRow("stored without bar: first entry")
-        << QStringList{"Italiano|it", "Deutsch|de"} << "English" << QStringList{"Italiano", "Deutsch"} << 0
-        << "Italiano|it";
-    QTest::newRow("stored name not listed")
-        << QStringList{"Italiano|it", "Deutsch|de"} << "Español|es" << QStringList{"Italiano", "Deutsch"} << -1
-        << "English|none";
+    QTest::addColumn<QString>("pick"); // the entry the operator picks; empty: none
+    QTest::addColumn<QString>("saved"); // "absent": no key
+    const QStringList two{"Italiano|it", "Deutsch|de"};
+    const QStringList names{"Italiano", "Deutsch"};
+    // Until an entry is picked the language stays as stored.
+    QTest::newRow("no list") << QStringList() << "Deutsch|de" << QStringList() << -1 << "" << "Deutsch|de";
+    QTest::newRow("none stored") << two << "" << names << -1 << "" << "absent";
+    QTest::newRow("stored without bar") << two << "English" << names << -1 << "" << "English";
+    QTest::newRow("stored name not listed") << two << "Español|es" << names << -1 << "" << "Español|es";
     QTest::newRow("listed value without file")
         << QStringList{"Italiano|it", "Klingon", "a|b|c"} << "Klingon|x" << QStringList{"Italiano", "Klingon", "a"}
-        << 1 << "English|none";
+        << 1 << "" << "Klingon|x";
+    QTest::newRow("listed, another file") << two << "Deutsch|deutsch" << names << 1 << "" << "Deutsch|deutsch";
+    QTest::newRow("picked") << two << "Español|es" << names << -1 << "Deutsch" << "Deutsch|de";
+    QTest::newRow("picked back") << two << "Deutsch|deutsch" << names << 1 << "Deutsch" << "Deutsch|deutsch";
+    QTest::newRow("picked, listed without file")
+        << QStringList{"Italiano|it", "Klingon"} << "" << QStringList{"Italiano", "Klingon"} << -1 << "Klingon"
+        << "English|none";
+    // Saved, then the entry of opening picked again: the list's setting.
+    QTest::newRow("picked and saved, then the first again")
+        << two << "Deutsch|deutsch" << names << 1 << "Italiano,Deutsch" << "Deutsch|de";
 }
 
 void TestConfiguration::languages()
@@ -588,15 +668,25 @@ void TestConfiguration::languages()
     for (int i = 0; i < listed.size(); ++i)
         App::kovraSettings().setValue(QString("/Translations/Tr%1").arg(i), listed.at(i));
     QFETCH(QString, stored);
-    MachineSettings.Language = stored;
+    if (!stored.isEmpty())
+        App::kovraSettings().setValue("/Machine/Language", stored);
+    loadMachineSettings(MachineSettings);
     open();
     QFETCH(QStringList, shown);
     QCOMPARE(entries(ui->cmbLanguage), shown);
     QCOMPARE(ui->cmbLanguage->currentIndex(), selected);
+    QFETCH(QString, pick);
+    const QStringList picks = pick.split(',', Qt::SkipEmptyParts);
+    for (int i = 0; i < picks.size(); ++i) {
+        ui->cmbLanguage->setCurrentText(picks.at(i));
+        if (i + 1 < picks.size())
+            QVERIFY(m_dlg->writeSettings());
+    }
     ui->rbInch->setChecked(true);
     QVERIFY(m_dlg->writeSettings());
     QFETCH(QString, saved);
-    QCOMPARE(file()->value("Machine/Language").toString(), saved);
+    QCOMPARE(file()->value("Machine/Language", "absent").toString(), saved);
+    QCOMPARE(MachineSettings.Language, saved == "absent" ? QString("English") : saved);
 }
 
 void TestConfiguration::customization()
@@ -667,6 +757,7 @@ void TestConfiguration::unlistedCustomization()
     for (int i = 0; i < keys.size(); ++i)
         App::kovraSettings().setValue("/Machine/" + keys.at(i), acme.at(i));
     App::kovraSettings().sync();
+    const QByteArray text = TestWorkDir::readFile(m_wd->filePath("T8A_M.cfg"));
     loadMachineSettings(MachineSettings);
     open();
     QCOMPARE(ui->cmbCustom->currentIndex(), -1);
@@ -689,8 +780,10 @@ void TestConfiguration::unlistedCustomization()
         stored << file()->value("Machine/" + k).toString();
     QTEST(stored.join(" | "), "stored");
     QCOMPARE(MachineSettings.Password, stored.at(1));
-    // Nothing picked, nothing written at all.
-    QCOMPARE(file()->contains("Machine/isMM"), !pick.isEmpty());
+    // Nothing picked, nothing written at all; a pick writes what it changes.
+    if (pick.isEmpty())
+        QCOMPARE(TestWorkDir::readFile(m_wd->filePath("T8A_M.cfg")), text);
+    QVERIFY(!file()->contains("Machine/isMM"));
 }
 
 void TestConfiguration::wizard_data()

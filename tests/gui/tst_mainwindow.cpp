@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 #include "app/AxisDisplay.h"
@@ -65,6 +67,7 @@ private slots:
     void registrations();
     void validators_data();
     void validators();
+    void secondInstance_data();
     void secondInstance();
     void noCamera();
     void portHeldByAnotherProgram_data();
@@ -327,17 +330,44 @@ void TestMainWindow::validators()
     }
 }
 
+void TestMainWindow::secondInstance_data()
+{
+    QTest::addColumn<QString>("before"); // what the working folder holds
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a running copy") << "running" << true;
+    QTest::newRow("a lock file of another panel") << "copied" << false;
+    QTest::newRow("a copy ended, a program it started runs on") << "child" << false;
+}
+
 void TestMainWindow::secondInstance()
 {
+    QFETCH(QString, before);
+    QFETCH(bool, refused);
     QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("T8A_HOLD_LOCK_IN", m_wd->path());
-    holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(holder.waitForReadyRead(5000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+    qint64 child = 0;
+    auto endChild = qScopeGuard([&child] {
+        if (child > 0)
+            ::kill(pid_t(child), SIGKILL);
+    });
+    if (before == "copied") {
+        QVERIFY(m_wd->writeFile("T8A_M.lock", "1\nT8A_M\nother-panel\n0123456789abcdef0123456789abcdef\n"));
+    } else {
+        QVERIFY(startLockHolder(holder, m_wd->path(), before == "child" ? &child : nullptr));
+        if (before == "child") {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(5000));
+            QCOMPARE(::kill(pid_t(child), 0), 0);
+        }
+    }
 
     build();
+    if (!refused) {
+        QVERIFY(m_exits.isEmpty());
+        QVERIFY(m_w->isComplete());
+        QVERIFY(TestWorkDir::readFile(m_wd->filePath("T8A_M.lock"))
+                    .startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+        return;
+    }
     QCOMPARE(m_exits, QList<int>{0});
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].kind, QMessageBox::Critical);

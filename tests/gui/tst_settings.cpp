@@ -113,6 +113,8 @@ private slots:
     void settingsWriteKeepsTheText();
     void valueAsTheToolkitWritesIt_data();
     void valueAsTheToolkitWritesIt();
+    void settingsWriteLeavesUnchangedKeys_data();
+    void settingsWriteLeavesUnchangedKeys();
 };
 
 void TestSettings::initTestCase()
@@ -644,6 +646,58 @@ void TestSettings::valueAsTheToolkitWritesIt()
     QByteArray mine;
     QVERIFY(IniText::iniValue(value, mine));
     QCOMPARE(TestWorkDir::readFile("toolkit.ini"), "[g]\nk=" + mine + "\n");
+}
+
+// A write of several keys changes only those whose value changed: the others
+// keep their bytes, compared as the value's type reads them, and an absent
+// key whose value is the one the program took for it stays absent.
+void TestSettings::settingsWriteLeavesUnchangedKeys_data()
+{
+    QTest::addColumn<QByteArray>("line"); // the key's line in the file; empty: absent
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("loaded");
+    QTest::addColumn<QByteArray>("after"); // the key's line after the write; empty: absent
+    const QString latin1Name = QString::fromUtf8("M\xef\xbf\xbdller Werkzeug"); // as the UTF-8 reader reads it
+    QTest::newRow("flag stored as 1") << QByteArray("isMM=1\n") << "Machine/isMM" << QVariant(true) << QVariant()
+                                      << QByteArray("isMM=1\n");
+    QTest::newRow("flag stored as 1, loaded as set") << QByteArray("isMM=1\n") << "Machine/isMM" << QVariant(true)
+                                                     << QVariant(true) << QByteArray("isMM=1\n");
+    QTest::newRow("number with a zero") << QByteArray("type=01\n") << "Machine/type" << QVariant(1) << QVariant(1)
+                                        << QByteArray("type=01\n");
+    QTest::newRow("Latin-1 text") << QByteArray("vendorName=M\xfcller Werkzeug\n") << "Machine/vendorName"
+                                  << QVariant(latin1Name) << QVariant(latin1Name)
+                                  << QByteArray("vendorName=M\xfcller Werkzeug\n");
+    QTest::newRow("absent, its default") << QByteArray() << "/Machine/Language" << QVariant(QString("English"))
+                                         << QVariant(QString("English")) << QByteArray();
+    QTest::newRow("changed elsewhere meanwhile, not here") << QByteArray("isMM=false\n") << "Machine/isMM"
+                                                           << QVariant(true) << QVariant(true) << QByteArray("isMM=false\n");
+    QTest::newRow("flag changed") << QByteArray("isMM=1\n") << "Machine/isMM" << QVariant(false) << QVariant(true)
+                                  << QByteArray("isMM=false\n");
+    QTest::newRow("number changed") << QByteArray("type=01\n") << "Machine/type" << QVariant(3) << QVariant(1)
+                                    << QByteArray("type=3\n");
+    QTest::newRow("text changed") << QByteArray("vendorName=M\xfcller Werkzeug\n") << "Machine/vendorName"
+                                  << QVariant(QString("Acme")) << QVariant(latin1Name) << QByteArray("vendorName=Acme\n");
+    QTest::newRow("absent, set") << QByteArray() << "Machine/Language" << QVariant(QString("Italiano|it"))
+                                 << QVariant(QString("English")) << QByteArray("Language=Italiano|it\n");
+}
+
+void TestSettings::settingsWriteLeavesUnchangedKeys()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, loaded);
+    QFETCH(QByteArray, after);
+    TestWorkDir wd;
+    const QByteArray head("[Machine]\nhasCAxis=false\n");
+    const QByteArray tail("; by service\n[System]\nRefX = 100\n");
+    QVERIFY(wd.writeFile("T8A_M.cfg", head + line + tail));
+    App::resetKovraSettings();
+    // With a key that changes, so the file is written.
+    QVERIFY(App::writeKovraSettings({{key, value, loaded}, {"/Machine/hasCAxis", true, false}}));
+    QCOMPARE(TestWorkDir::readFile("T8A_M.cfg"), "[Machine]\nhasCAxis=true\n" + after + tail);
+    App::resetKovraSettings();
 }
 
 QTEST_MAIN(TestSettings)

@@ -1,28 +1,112 @@
 #include "app/InstanceLock.h"
 
-InstanceLock::InstanceLock(const QString &fileName)
-    : m_lock(fileName)
+#include <QFile>
+#include <QtGlobal>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The file name of the running executable, as /proc shows it to a reader of
+// the lock file ("name (deleted)" once the file was replaced on disk).
+QByteArray programName()
 {
-    // The program runs for days: a lock must never turn stale by its age,
-    // only because its holder is gone.
-    m_lock.setStaleLockTime(0);
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return QByteArray();
+    QByteArray name(path, int(n));
+    const QByteArray deleted(" (deleted)");
+    if (name.endsWith(deleted))
+        name.chop(deleted.size());
+    return name.mid(name.lastIndexOf('/') + 1);
+}
+
+// The descriptor still names the file at that path: a holder that ended
+// removes the file, and a lock taken on the removed one keeps nobody out.
+bool stillNamed(int fd, const QByteArray &path)
+{
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+bool writeAll(int fd, const QByteArray &text)
+{
+    if (::ftruncate(fd, 0) != 0)
+        return false;
+    qint64 done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fdatasync(fd) == 0;
+}
+
+// The lines the file holds for this process: its id, its program name, its
+// host name, the machine's and the boot's ids.
+QByteArray holderText()
+{
+    return QByteArray::number(qint64(::getpid())) + '\n' + programName() + '\n' + QSysInfo::machineHostName().toUtf8()
+        + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+}
+
+InstanceLock::InstanceLock(const QString &fileName)
+    : m_fileName(fileName)
+{
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held, so no start in between takes the old file.
+    if (stillNamed(m_fd, QFile::encodeName(m_fileName)))
+        ::unlink(QFile::encodeName(m_fileName).constData());
+    ::close(m_fd);
 }
 
 InstanceLock::Result InstanceLock::acquire()
 {
-    if (m_lock.isLocked())
+    if (m_fd >= 0)
         return Acquired;
-    if (m_lock.tryLock(0))
+    const QByteArray path = QFile::encodeName(m_fileName);
+    // A few rounds at most: each one lost only to a holder that ended meanwhile.
+    for (int round = 0; round < 8; ++round) {
+        // Close-on-exec: a program started from here never holds the lock.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return Unavailable;
+        // A lock of the open file itself (not of the process, as F_SETLK
+        // is): no other close of the file in this process ends it.
+        int r;
+        do {
+            r = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error == EWOULDBLOCK ? HeldByOther : Unavailable;
+        }
+        if (!stillNamed(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        // What a holder left in the file names nobody now: this process.
+        // The lock holds whether or not the disk takes the lines.
+        if (!writeAll(fd, holderText()))
+            qWarning("InstanceLock: the lock file does not name this process");
+        m_fd = fd;
         return Acquired;
-    if (m_lock.error() != QLockFile::LockFailedError)
-        return Unavailable;
-    // A lock file without a readable holder (cut short by a power loss) names
-    // nobody who could still be running: take it over.
-    qint64 pid = 0;
-    QString host, app;
-    if (!m_lock.getLockInfo(&pid, &host, &app) || pid <= 0) {
-        if (m_lock.removeStaleLockFile() && m_lock.tryLock(0))
-            return Acquired;
     }
     return HeldByOther;
 }

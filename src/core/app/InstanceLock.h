@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 // Keeps a second copy of the program from running in the same working
-// directory. The lock lives as long as this object; a lock left behind by a
-// process that is gone (crash, power cut) is taken over.
+// directory. The lock is one the kernel holds on the lock file for the life
+// of this object's process, whatever way the process ends: a lock file left
+// behind (a crash, a power cut, a folder copied from another panel or
+// restored from a backup) keeps nobody out, and the programs the process
+// starts (spooler, PDF viewer) never inherit it. The file names the holder:
+// its process id on the first line, its program name on the second.
 class InstanceLock
 {
 public:
@@ -16,9 +19,14 @@ public:
     };
 
     explicit InstanceLock(const QString &fileName = QStringLiteral("./T8A_M.lock"));
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
     Result acquire();
-    bool isHeld() const { return m_lock.isLocked(); }
+    bool isHeld() const { return m_fd >= 0; }
 
 private:
-    QLockFile m_lock;
+    QString m_fileName;
+    int m_fd = -1;
 };

@@ -151,15 +151,53 @@ bool App::replaceKovraSettingsFile(const QByteArray &text)
     return putSettingsDraftInPlace(writeSettingsDraft(kovraSettings().fileName(), text));
 }
 
-bool App::writeKovraSettings(const QVector<QPair<QString, QVariant>> &values)
+bool App::sameSetting(const QVariant &value, const QVariant &other)
+{
+    if (!value.isValid() || !other.isValid())
+        return value.isValid() == other.isValid();
+    bool ok = false;
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        // As the loader reads a flag: "1", "true" and any other word but
+        // "0" and "false" are set.
+        return other.toBool() == value.toBool();
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return other.toLongLong(&ok) == value.toLongLong() && ok;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return other.toULongLong(&ok) == value.toULongLong() && ok;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return other.toDouble(&ok) == value.toDouble() && ok;
+    default:
+        return value.userType() == other.userType() ? value == other : value.toString() == other.toString();
+    }
+}
+
+bool App::writeKovraSettings(const QVector<SettingsKey> &values)
 {
     QSettings &s = kovraSettings();
     s.sync();
-    bool unchanged = true;
-    for (const auto &kv : values)
-        unchanged = unchanged && (kv.second.isValid() ? s.contains(kv.first) && sameValue(kv.second, s.value(kv.first))
-                                                      : !s.contains(kv.first));
-    if (unchanged)
+    // Only the keys that change: a key left keeps its bytes, whatever text
+    // (a Latin-1 name, "1" for a flag) another panel or a hand wrote there.
+    QVector<SettingsKey> changed;
+    for (const SettingsKey &kv : values) {
+        const bool held = s.contains(kv.key);
+        const bool same = kv.value.isValid()
+            ? (kv.loaded.isValid() && sameSetting(kv.value, kv.loaded)) || (held && sameSetting(kv.value, s.value(kv.key)))
+            : !held;
+        if (!same)
+            changed.append(kv);
+    }
+    if (changed.isEmpty())
         return true;
     // Set in the file's text: comments, order, spacing and bytes written by
     // hand stay as they are.
@@ -170,14 +208,14 @@ bool App::writeKovraSettings(const QVector<QPair<QString, QVariant>> &values)
     QMap<QString, QVariant> expected;
     for (const QString &key : s.allKeys())
         expected.insert(key, s.value(key));
-    for (const auto &kv : values) {
+    for (const SettingsKey &kv : changed) {
         QByteArray text;
-        if (kv.second.isValid() && !IniText::iniValue(kv.second, text))
+        if (kv.value.isValid() && !IniText::iniValue(kv.value, text))
             return false;
-        texts.append({kv.first, text});
-        const QString key = kv.first.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
-        if (kv.second.isValid())
-            expected.insert(key, kv.second);
+        texts.append({kv.key, text});
+        const QString key = kv.key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+        if (kv.value.isValid())
+            expected.insert(key, kv.value);
         else
             expected.remove(key);
     }

@@ -16,11 +16,26 @@ QSettings &kovraSettings();
 // Drops the settings object (after syncing it) so the next use opens the file
 // of the current working directory again.
 void resetKovraSettings();
-// Sets the keys (an invalid value removes its key) by replacing the whole
-// file. False when the file did not take them: the file and the settings
-// object then hold what they held before. The program changes the file only
-// through these two, never through the settings object's own save.
-bool writeKovraSettings(const QVector<QPair<QString, QVariant>> &values);
+// A key of a settings write: the value to store (invalid: remove the key)
+// and, when the writer knows it, the value the program took for the key
+// when the edit began (read from the file, or its default while the file
+// lacks the key).
+struct SettingsKey
+{
+    QString key;
+    QVariant value;
+    QVariant loaded = QVariant();
+};
+// Sets the keys by replacing the whole file. A key whose value did not
+// change keeps its bytes (and an absent key stays absent): its value equals
+// the loaded one, or what the file holds, compared as the value's type reads
+// it ("1" and true one flag, "01" and 1 one number). False when the file did
+// not take the keys: the file and the settings object then hold what they
+// held before. The program changes the file only through these two, never
+// through the settings object's own save.
+bool writeKovraSettings(const QVector<SettingsKey> &values);
+// The two values are one for the settings file: other read as value's type.
+bool sameSetting(const QVariant &value, const QVariant &other);
 // Replaces the settings file by the text, and the settings object reads it.
 // False, and the file left as it was, when the text is no settings file
 // (the toolkit's reader finds its sections faulty, a header left open say,

@@ -227,7 +227,10 @@ s_MachineSettings cConfiguration::getMacSettings()
     s_MachineSettings ms = MachineSettings;
     ms.hasIndex = ui->chkIndex->isChecked();
     ms.Password = ui->lePassword->text();
-    ms.Language = createIniLang(ui->cmbLanguage->currentText());
+    // A language the list cannot show, or none stored, stays as stored
+    // until the operator picks an entry.
+    if (ui->cmbLanguage->currentIndex() != openedLanguage)
+        ms.Language = createIniLang(ui->cmbLanguage->currentText());
     ms.isMM = ui->rbMM->isChecked();
     ms.isRadius = ui->rbRadius->isChecked();
     ms.hasCAxis = ui->chkEnableCAxis->isChecked();
@@ -244,8 +247,12 @@ s_MachineSettings cConfiguration::getMacSettings()
     ms.balluffEnabled = ui->chkBalluff->isChecked();
     ms.angularHead = ui->chkAngularHeads->isChecked();
     ms.disableRunout = ui->chkDisableRunOut->isChecked();
-    ms.automaticSpindle = ui->chkAutomatic->isChecked();
-    ms.hasNfc = ui->chkAutomatic->isChecked();
+    // The box sets both options once the operator changes it; until then an
+    // NFC reader fitted without the automatic spindle stays as stored.
+    const bool spindle = ui->chkAutomatic->isChecked();
+    if (spindle != ms.automaticSpindle)
+        ms.hasNfc = spindle;
+    ms.automaticSpindle = spindle;
     // The field holds 15 characters: showing the start of a longer text is no edit of it.
     const QString logo = ui->leLabelLogo->text();
     ms.logoPrint = logo == ms.logoPrint.left(ui->leLabelLogo->maxLength()) ? ms.logoPrint : logo.trimmed();
@@ -272,7 +279,7 @@ s_MachineSettings cConfiguration::getMacSettings()
     return ms;
 }
 
-bool cConfiguration::writeKeys(const QVector<QPair<QString, QVariant>> &values)
+bool cConfiguration::writeKeys(const QVector<App::SettingsKey> &values)
 {
     if (App::writeKovraSettings(values))
         return true;
@@ -289,13 +296,14 @@ bool cConfiguration::writeSettings()
 
     if (!sensorUnchanged()) {
         const SensorSet &set = sensorSet();
+        const SensorSet &was = sensorSnapshot;
         const QString group = sensorGroup();
-        if (!writeKeys({{group + QLatin1String("Brightness"), set.Brightness},
-                        {group + QLatin1String("Contrast"), set.Contrast},
-                        {group + QLatin1String("BiasR"), set.BiasR},
-                        {group + QLatin1String("BiasB"), set.BiasB},
-                        {group + QLatin1String("BiasGB"), set.BiasGB},
-                        {group + QLatin1String("BiasGR"), set.BiasGR}}))
+        if (!writeKeys({{group + QLatin1String("Brightness"), set.Brightness, was.Brightness},
+                        {group + QLatin1String("Contrast"), set.Contrast, was.Contrast},
+                        {group + QLatin1String("BiasR"), set.BiasR, was.BiasR},
+                        {group + QLatin1String("BiasB"), set.BiasB, was.BiasB},
+                        {group + QLatin1String("BiasGB"), set.BiasGB, was.BiasGB},
+                        {group + QLatin1String("BiasGR"), set.BiasGR, was.BiasGR}}))
             return false;
         sensorSnapshot = set;
     }
@@ -329,34 +337,39 @@ bool cConfiguration::writeSettings()
 
     // The screen must not claim a state the file does not hold: no record,
     // no snapshot and no refresh unless the file took it.
+    // Each key with the value the dialog opened on: what the operator did
+    // not change keeps its bytes in the file.
+    const s_MachineSettings &was = settingsSnapshot;
     if (!writeKeys({
-            {QStringLiteral("/Machine/isMM"), ms.isMM},
-            {QStringLiteral("/Machine/isRadius"), ms.isRadius},
-            {QStringLiteral("/Machine/Password"), ms.Password},
-            {QStringLiteral("/Machine/Language"), createIniLang(ui->cmbLanguage->currentText())},
-            {QStringLiteral("/Machine/type"), ms.type},
-            {QStringLiteral("/Machine/hasCAxis"), ms.hasCAxis},
-            {QStringLiteral("/Machine/hasIndex"), ms.hasIndex},
-            {QStringLiteral("/Machine/coarseZeroSearch"), ms.coarseZeroSearch},
-            {QStringLiteral("/Machine/disableAnimation"), ms.disableAnimation},
-            {QStringLiteral("/Machine/isPivra"), ms.isPivra},
-            {QStringLiteral("/Machine/ClearLabelMode"), ms.ClearLabelMode},
-            {QStringLiteral("/Machine/ppEnabled"), ms.ppEnabled},
-            {QStringLiteral("/Machine/ppDirLocked"), ms.ppDirLocked},
-            {QStringLiteral("/Machine/ppFormatLocked"), ms.ppFormatLocked},
-            {QStringLiteral("/Machine/balluffEnabled"), ms.balluffEnabled},
-            {QStringLiteral("/Machine/angularHead"), ms.angularHead},
-            {QStringLiteral("/Machine/disableRunout"), ms.disableRunout},
-            {QStringLiteral("/Machine/automaticSpindle"), ms.automaticSpindle},
-            {QStringLiteral("/Machine/hasNfc"), ms.hasNfc},
-            {QStringLiteral("/Machine/logoPrint"), ms.logoPrint},
-            {QStringLiteral("/Machine/custom"), ms.custom},
-            {QStringLiteral("/Machine/vendorName"), ms.vendorName},
-            {QStringLiteral("/Machine/logoName"), ms.logoName}}))
+            {QStringLiteral("/Machine/isMM"), ms.isMM, was.isMM},
+            {QStringLiteral("/Machine/isRadius"), ms.isRadius, was.isRadius},
+            {QStringLiteral("/Machine/Password"), ms.Password, was.Password},
+            {QStringLiteral("/Machine/Language"), ms.Language, was.Language},
+            {QStringLiteral("/Machine/type"), ms.type, was.type},
+            {QStringLiteral("/Machine/hasCAxis"), ms.hasCAxis, was.hasCAxis},
+            {QStringLiteral("/Machine/hasIndex"), ms.hasIndex, was.hasIndex},
+            {QStringLiteral("/Machine/coarseZeroSearch"), ms.coarseZeroSearch, was.coarseZeroSearch},
+            {QStringLiteral("/Machine/disableAnimation"), ms.disableAnimation, was.disableAnimation},
+            {QStringLiteral("/Machine/isPivra"), ms.isPivra, was.isPivra},
+            {QStringLiteral("/Machine/ClearLabelMode"), ms.ClearLabelMode, was.ClearLabelMode},
+            {QStringLiteral("/Machine/ppEnabled"), ms.ppEnabled, was.ppEnabled},
+            {QStringLiteral("/Machine/ppDirLocked"), ms.ppDirLocked, was.ppDirLocked},
+            {QStringLiteral("/Machine/ppFormatLocked"), ms.ppFormatLocked, was.ppFormatLocked},
+            {QStringLiteral("/Machine/balluffEnabled"), ms.balluffEnabled, was.balluffEnabled},
+            {QStringLiteral("/Machine/angularHead"), ms.angularHead, was.angularHead},
+            {QStringLiteral("/Machine/disableRunout"), ms.disableRunout, was.disableRunout},
+            {QStringLiteral("/Machine/automaticSpindle"), ms.automaticSpindle, was.automaticSpindle},
+            {QStringLiteral("/Machine/hasNfc"), ms.hasNfc, was.hasNfc},
+            {QStringLiteral("/Machine/logoPrint"), ms.logoPrint, was.logoPrint},
+            {QStringLiteral("/Machine/custom"), ms.custom, was.custom},
+            {QStringLiteral("/Machine/vendorName"), ms.vendorName, was.vendorName},
+            {QStringLiteral("/Machine/logoName"), ms.logoName, was.logoName}}))
         return false;
 
     MachineSettings = ms;
     settingsSnapshot = MachineSettings;
+    // The entry saved is the one a later pick is measured from.
+    openedLanguage = ui->cmbLanguage->currentIndex();
     // A customization may have replaced the password and the label text.
     ui->lePassword->setText(ms.Password);
     ui->leLabelLogo->setText(ms.logoPrint);
@@ -617,9 +630,13 @@ void cConfiguration::fillLanguages()
             languages.insert(parts.at(0), parts.at(1));
         ui->cmbLanguage->addItem(parts.at(0));
     }
+    // Only a stored "name|file" of a listed name selects an entry: a name
+    // alone (or none stored, which reads as one) is no language the list shows.
     const QStringList current = MachineSettings.Language.split(QLatin1Char('|'));
-    if (current.size() == 2)
-        ui->cmbLanguage->setCurrentIndex(ui->cmbLanguage->findText(current.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    openedLanguage = current.size() == 2
+        ? ui->cmbLanguage->findText(current.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive)
+        : -1;
+    ui->cmbLanguage->setCurrentIndex(openedLanguage);
 }
 
 void cConfiguration::fillCustomizations()

@@ -3,12 +3,11 @@
 #include <QDialog>
 #include <QMap>
 #include <QMessageBox>
-#include <QPair>
 #include <QString>
-#include <QVariant>
 #include <QVector>
 
 #include "camera/VideoDevice.h"
+#include "shared/App.h"
 #include "shared/SharedStruct.h"
 
 class QCloseEvent;
@@ -72,7 +71,7 @@ private:
     void showSpindleButtons();
     // Writes the keys to the settings file; false (and the box saying so)
     // when the file did not take them, which leaves them as they were.
-    bool writeKeys(const QVector<QPair<QString, QVariant>> &values);
+    bool writeKeys(const QVector<App::SettingsKey> &values);
     // A wizard box over the camera view (parent: the main window).
     QMessageBox::StandardButton cameraBox(QMessageBox::Icon kind, const QString &text,
                                           QMessageBox::StandardButtons buttons);
@@ -87,4 +86,7 @@ private:
     SensorSet sensorSnapshot;
     s_MachineSettings settingsSnapshot;
     QMap<QString, QString> languages;
+    // The language entry selected at opening or at the last save (-1: none);
+    // the stored setting stays until the operator picks another.
+    int openedLanguage = -1;
 };
