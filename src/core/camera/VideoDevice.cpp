@@ -571,6 +571,7 @@ void CVideoDevice::run()
 {
     fpsClock.start();
     fpsFrames = 0;
+    const int pauseMs = intfName == QLatin1String("Camchip MT9M001") ? 30 : 50;
     for (;;) {
         {
             QMutexLocker lock(&stopLock);
@@ -596,7 +597,7 @@ void CVideoDevice::run()
                 QMutexLocker lock(&mutex);
                 currentBuffer = (buffer + 1) % bufferOffsets.size();
             }
-            if (pauseOrStop(intfName == QLatin1String("Camchip MT9M001") ? 30 : 50))
+            if (pauseOrStop(pauseMs))
                 break;
             continue;
         }
@@ -645,7 +646,7 @@ void CVideoDevice::run()
         }
         emit Notify();
 
-        if (pauseOrStop(intfName == QLatin1String("Camchip MT9M001") ? 30 : 50))
+        if (pauseOrStop(pauseMs))
             break;
     }
 }
