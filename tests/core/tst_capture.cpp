@@ -1,8 +1,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "axis/cAxisInterface.h"
 #include "camera/VideoDevice.h"
 #include "camera/VideoStandIn.h"
+#include "shared/App.h"
 #include "shared/SharedStruct.h"
 #include "support/ImageListFrameSource.h"
 #include "support/SyntheticScene.h"
@@ -100,7 +102,22 @@ SyntheticScene edgeAt(double x)
     return s;
 }
 
+// The lines the program logged about frames its camera did not deliver.
+QMutex loggedLock;
+QStringList logged;
+QtMessageHandler earlierHandler = nullptr;
+void logHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains("delivers no frame")) {
+        QMutexLocker lock(&loggedLock);
+        logged << text;
+    }
+    earlierHandler(type, context, text);
 }
+
+}
+
+Q_DECLARE_METATYPE(CVideoStandIn::Faults)
 
 class TestCapture : public QObject
 {
@@ -111,6 +128,8 @@ private slots:
     void inPositionAndStillFrames();
     void inspectionMode();
     void linesReachTheGuiThread();
+    void outage_data();
+    void outage();
 };
 
 void TestCapture::notifyEveryFrameSearchEverySecond()
@@ -203,6 +222,70 @@ void TestCapture::linesReachTheGuiThread()
     QVERIFY(std::fabs(l[0].m - 2) < 0.02);
     QVERIFY(l[1].isReference);
     QCOMPARE(l[1].q, 370.0f);
+}
+
+void TestCapture::outage_data()
+{
+    QTest::addColumn<CVideoStandIn::Faults>("fault");
+    QTest::newRow("sync fails (camera pulled)") << CVideoStandIn::Faults(CVideoStandIn::SyncFails);
+    QTest::newRow("capture fails (camera stalled)") << CVideoStandIn::Faults(CVideoStandIn::CaptureFails);
+}
+
+// A camera that stops delivering: no edge handed on (the read-outs add none),
+// no still frame, no frame measured, one log line for the whole outage; its
+// next frame counts again.
+void TestCapture::outage()
+{
+    QFETCH(CVideoStandIn::Faults, fault);
+    Rig rig(edgeAt(330));
+    App::resetKovraSettings();
+    App::kovraSettings().setValue("/TTY/AxbPort", rig.wd.filePath("no-board"));
+    CurrentMachine = s_machine();
+    cAxisInterface axis(nullptr, rig.dev.get());
+    rig.dev->setMeasureLines(true);
+    QMutex toldLock;
+    QList<bool> told;
+    connect(rig.dev.get(), &CVideoDevice::deliveryChanged, rig.dev.get(), [&](bool delivering) {
+        QMutexLocker lock(&toldLock);
+        told << delivering;
+    }, Qt::DirectConnection);
+    logged.clear();
+    earlierHandler = qInstallMessageHandler(logHandler);
+    const auto still = [] { return MachineSettings.frameCounter.loadRelaxed(); };
+    MachineSettings.frameCounter = 0;
+
+    rig.dev->StartCapture();
+    QTRY_VERIFY_WITH_TIMEOUT(still() > 2, 10000);
+    const QPointF edge = axis.readoutEdge();
+    QVERIFY(std::fabs(edge.x()) > 0.05);
+    QVERIFY(axis.cameraDelivers());
+
+    rig.io->setFaults(fault);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dev->delivers(), 10000);
+    const int measured = rig.dev->processed.loadRelaxed();
+    const int failed = rig.io->requestsFailed();
+    // Several turns of the loop without a frame.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.io->requestsFailed() >= failed + 5, 10000);
+    QCOMPARE(rig.dev->processed.loadRelaxed(), measured);
+    QCOMPARE(still(), 0);
+    QVERIFY(!axis.cameraDelivers());
+    QCOMPARE(axis.readoutEdge(), QPointF());
+    const AxisCamera::View view = rig.dev->axisView();
+    for (int e = 0; e < 4; ++e)
+        QVERIFY(!view.liveValid[e] && !view.heldValid[e]);
+    QVERIFY(!rig.dev->result().valid[EXT_MIN_X]);
+
+    rig.io->setFaults(CVideoStandIn::NoFault);
+    QTRY_VERIFY_WITH_TIMEOUT(still() > 2, 10000);
+    QVERIFY(rig.dev->processed.loadRelaxed() > measured);
+    QVERIFY(rig.dev->delivers());
+    QCOMPARE(axis.readoutEdge(), edge);
+    rig.dev->StopCapture();
+    qInstallMessageHandler(earlierHandler);
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.first().contains("/stand-in/video0"), qPrintable(logged.first()));
+    QCOMPARE(told, QList<bool>({false, true}));
+    App::resetKovraSettings();
 }
 
 QTEST_GUILESS_MAIN(TestCapture)

@@ -102,6 +102,7 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<FakeAxbBoard> m_board;
     std::unique_ptr<CVideoDevice> m_camera;
+    std::shared_ptr<CVideoStandIn> m_standIn;
     std::unique_ptr<cAxisInterface> m_axis;
     std::unique_ptr<QSettings> m_file;
     QPointer<cConfiguration> m_dlg;
@@ -117,8 +118,9 @@ private:
     double m_cpx = 5, m_cpz = 4;
     QHash<QString, QPointF> m_slipAt;
     QString m_stallAt;
-    // The region at whose prompt the board stops answering.
+    // The region at whose prompt the board stops answering, or the camera delivering.
     QString m_silentAt;
+    QString m_failAt;
     QMutex m_slipLock;
     QPointF m_slip;
 };
@@ -139,8 +141,8 @@ void TestConfiguration::init()
         QMutexLocker lock(&m_slipLock);
         return QPointF(m_cpx ? 70 + (c.x() - kX0) / m_cpx : 70, m_cpz ? 70 + (c.y() - kZ0) / m_cpz : 70) + m_slip;
     };
-    m_camera = std::make_unique<CVideoDevice>(m_wd->filePath("video0"), nullptr,
-        std::make_shared<CVideoStandIn>(std::make_shared<MovingEdgeFrameSource>(corner)));
+    m_standIn = std::make_shared<CVideoStandIn>(std::make_shared<MovingEdgeFrameSource>(corner));
+    m_camera = std::make_unique<CVideoDevice>(m_wd->filePath("video0"), nullptr, m_standIn);
     QMessageBoxKovra::setHandler([this](const QMessageBoxKovra::Box &box) {
         m_boxes << box;
         m_roiAtBox << QRect(QPoint(m_camera->roi.x1, m_camera->roi.y1), QPoint(m_camera->roi.x2, m_camera->roi.y2));
@@ -166,6 +168,10 @@ void TestConfiguration::init()
                 m_board->setAutoAnswer(false);
                 (void)QTest::qWaitFor([&] { return m_axis->isSilent(); }, 10000);
             }
+            if (region == m_failAt) {
+                m_standIn->setFaults(CVideoStandIn::SyncFails);
+                (void)QTest::qWaitFor([&] { return !m_camera->delivers(); }, 10000);
+            }
         }
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
@@ -187,6 +193,7 @@ void TestConfiguration::cleanup()
     m_boxes.clear();
     m_answers.clear();
     m_silentAt.clear();
+    m_failAt.clear();
     m_roiAtBox.clear();
     m_enabledAtBox.clear();
     isSuperConfigUser = isSuperUser = false;
@@ -794,15 +801,22 @@ void TestConfiguration::wizard_data()
     QTest::addColumn<QPointF>("slip");
     QTest::addColumn<QString>("stallAt");
     QTest::addColumn<QString>("silentAt");
+    QTest::addColumn<QString>("failAt"); // the camera stops delivering there
     QTest::addColumn<QString>("refusal"); // empty: accepted
-    QTest::newRow("image follows the axes") << 5.0 << 4.0 << "" << QPointF() << "" << "" << "";
-    QTest::newRow("X axis against the image") << -5.0 << 4.0 << "" << QPointF() << "" << "" << "";
-    QTest::newRow("camera stalled: same X pixel twice") << 5.0 << 4.0 << "" << QPointF() << "RIGHT" << ""
+    const QString silence = "No answer from the axis board: the values shown are not current";
+    QTest::newRow("image follows the axes") << 5.0 << 4.0 << "" << QPointF() << "" << "" << "" << "";
+    QTest::newRow("X axis against the image") << -5.0 << 4.0 << "" << QPointF() << "" << "" << "" << "";
+    QTest::newRow("camera stalled: same X pixel twice") << 5.0 << 4.0 << "" << QPointF() << "RIGHT" << "" << ""
         << "Calibration failed: the edge did not move between the two regions";
-    QTest::newRow("edge moved, Z scale did not") << 5.0 << 0.0 << "BOTTOM" << QPointF(0, 520) << "" << ""
+    QTest::newRow("edge moved, Z scale did not") << 5.0 << 0.0 << "BOTTOM" << QPointF(0, 520) << "" << "" << ""
         << "Calibration failed: the axis reading did not change between the two regions";
-    QTest::newRow("board silent at the last region") << 5.0 << 4.0 << "" << QPointF() << "" << "BOTTOM"
-        << "No answer from the axis board: the values shown are not current";
+    QTest::newRow("board silent at the last region") << 5.0 << 4.0 << "" << QPointF() << "" << "BOTTOM" << ""
+        << silence;
+    // The silence is told first, not the missing edge.
+    QTest::newRow("board silent, no edge in the last region") << 5.0 << 4.0 << "BOTTOM" << QPointF(0, 100) << ""
+        << "BOTTOM" << "" << silence;
+    QTest::newRow("camera delivers nothing at the last region") << 5.0 << 4.0 << "" << QPointF() << "" << ""
+        << "BOTTOM" << "The camera delivers no image: nothing can be measured on it";
 }
 
 // The four regions over a tool that moves with the board's counts: the
@@ -821,6 +835,8 @@ void TestConfiguration::wizard()
     m_stallAt = stallAt;
     QFETCH(QString, silentAt);
     m_silentAt = silentAt;
+    QFETCH(QString, failAt);
+    m_failAt = failAt;
     m_slipAt.insert(slipRegion, slip);
     m_camera->XCalibration = 0.0123f;
     m_camera->ZCalibration = 0.0456f;
@@ -847,7 +863,8 @@ void TestConfiguration::wizard()
         QCOMPARE(f->value("camera/ZCalibration").toString(), ui->txtZcal->text());
         QCOMPARE(m_camera->XCalibration, ui->txtXcal->text().toFloat());
     } else {
-        QCOMPARE(m_boxes.last().kind, silentAt.isEmpty() ? QMessageBox::Critical : QMessageBox::Warning);
+        const bool deviceRefused = !silentAt.isEmpty() || !failAt.isEmpty();
+        QCOMPARE(m_boxes.last().kind, deviceRefused ? QMessageBox::Warning : QMessageBox::Critical);
         QCOMPARE(m_boxes.last().text, refusal);
         QCOMPARE(ui->txtXcal->text(), QString("0.012300"));
         QCOMPARE(ui->txtZcal->text(), QString("0.045600"));

@@ -133,6 +133,8 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    // A camera failed by a test that stopped half-way delivers again.
+    m_camera->setFaults(CVideoStandIn::NoFault);
     tearDownWindow();
 }
 
@@ -964,35 +966,48 @@ void TestMainWindow::pointCounters()
 
 void TestMainWindow::silentBoard_data()
 {
+    QTest::addColumn<QString>("device"); // what stops: "board" or "camera"
     QTest::addColumn<QString>("place");
-    QTest::newRow("read-outs, also after a refresh by the clamp button") << "clamp";
-    QTest::newRow("label panel GET X") << "GET X";
-    QTest::newRow("machine editor reference") << "reference";
-    QTest::newRow("set panel of the default machine") << "set X";
-    QTest::newRow("set panel of the default machine, silent from during the wait") << "set X, stops in the wait";
-    QTest::newRow("incremental X button") << "incremental";
-    QTest::newRow("two-point measure") << "two points";
-    QTest::newRow("point picked in the camera view") << "picked point";
-    QTest::newRow("diameter between picked corners") << "picked diameter";
-    QTest::newRow("set panel of C") << "set C";
-    QTest::newRow("incremental C button") << "incremental C";
+    QTest::newRow("read-outs, also after a refresh by the clamp button") << "board" << "clamp";
+    QTest::newRow("label panel GET X") << "board" << "GET X";
+    QTest::newRow("machine editor reference") << "board" << "reference";
+    QTest::newRow("set panel of the default machine") << "board" << "set X";
+    QTest::newRow("set panel of the default machine, silent from during the wait") << "board" << "set X, stops in the wait";
+    QTest::newRow("incremental X button") << "board" << "incremental";
+    QTest::newRow("two-point measure") << "board" << "two points";
+    QTest::newRow("point picked in the camera view") << "board" << "picked point";
+    QTest::newRow("diameter between picked corners") << "board" << "picked diameter";
+    QTest::newRow("set panel of C") << "board" << "set C";
+    QTest::newRow("incremental C button") << "board" << "incremental C";
+    // The places that take the camera's part refuse as well while it delivers nothing.
+    QTest::newRow("camera: read-outs") << "camera" << "clamp";
+    QTest::newRow("camera: label panel GET X") << "camera" << "GET X";
+    QTest::newRow("camera: set panel of the default machine") << "camera" << "set X";
+    QTest::newRow("camera: incremental X button") << "camera" << "incremental";
+    QTest::newRow("camera: two-point measure") << "camera" << "two points";
+    QTest::newRow("camera: point picked in the camera view") << "camera" << "picked point";
+    QTest::newRow("camera: diameter between picked corners") << "camera" << "picked diameter";
 }
 
-// The board stops answering: the read-outs say so, every place that would take
-// the axes as a measure refuses with one box and changes nothing, and the next
-// answer puts all back.
+// The board stops answering, or the camera delivering: the read-outs say so,
+// every place that would take that device's part as a measure refuses with one
+// box and changes nothing, and the next answer (or frame) puts all back.
 void TestMainWindow::silentBoard()
 {
+    QFETCH(QString, device);
     QFETCH(QString, place);
+    const bool camera = device == "camera";
     // The board answers at the press and stops during a wait for a still image
     // that outlasts its second of grace.
     const bool inWait = place.endsWith("stops in the wait");
     build(inWait ? QMap<QString, QVariant>{{"/Machine/idleClick", 1500}}
                  : QMap<QString, QVariant>{{"/Machine/hasCAxis", true}, {"/Machine/pulseRevC", 3600}});
-    if (place == "clamp") {
+    if (place == "clamp" || camera) {
         m_w->resize(1024, 768);
         m_w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    }
+    if (place == "clamp" && !camera) {
         // The intersection of the found lines, beside the read-outs.
         m_w->panels().setStatus(QStringLiteral("getAngle"), true);
         ui->lblAngleInt->setText("PX 1.000 PZ 2.000");
@@ -1009,9 +1024,16 @@ void TestMainWindow::silentBoard()
                            QString::number(ui->tbAIC->isChecked())};
     };
     const QStringList before = state();
-    m_board->line.clear();
-    if (!inWait)
-        QTRY_VERIFY_WITH_TIMEOUT(!ui->lblAxbSilent->isHidden(), 10000);
+    if (camera) {
+        // The camera's picture is shown, then kept through the outage.
+        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 200) == Qt::white, 15000);
+        m_camera->setFaults(CVideoStandIn::SyncFails);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->lblCameraSilent->isHidden(), 10000);
+    } else {
+        m_board->line.clear();
+        if (!inWait)
+            QTRY_VERIFY_WITH_TIMEOUT(!ui->lblAxbSilent->isHidden(), 10000);
+    }
     m_boxes.clear();
     if (place == "clamp") {
         m_w->axisLink()->PressClampButton();
@@ -1040,9 +1062,24 @@ void TestMainWindow::silentBoard()
     QStringList texts;
     for (const auto &box : m_boxes)
         texts << box.text;
-    QCOMPARE(texts, place == "clamp" ? QStringList()
-                                     : QStringList{"No answer from the axis board: the values shown are not current"});
+    const QString refusal = camera ? "The camera delivers no image: nothing can be measured on it"
+                                   : "No answer from the axis board: the values shown are not current";
+    QCOMPARE(texts, place == "clamp" ? QStringList() : QStringList{refusal});
     QCOMPARE(state(), before);
+    if (camera) {
+        // The board answers on: its read-outs stay live, without the camera's part.
+        QVERIFY(ui->lblAxbSilent->isHidden());
+        QCOMPARE(ui->lblX->styleSheet(), QStringLiteral("QLabel{color:white;}"));
+        QCOMPARE(ui->lblX->text(), QStringLiteral("1.000"));
+        if (place == "clamp") {
+            QCOMPARE(shot(m_w.get()).pixelColor(100, 200), QColor(Qt::white));
+            saveScreenshot(m_w.get(), "mainwindow-camera-silent");
+        }
+        m_camera->setFaults(CVideoStandIn::NoFault);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->lblCameraSilent->isHidden(), 10000);
+        return;
+    }
+    QVERIFY(ui->lblCameraSilent->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(!ui->lblAxbSilent->isHidden(), 10000);
     for (QLabel *readout : {ui->lblX, ui->lblZ, ui->lblC, ui->lblAngleInt, ui->lblRadCenter})
         QCOMPARE(readout->styleSheet(), AxisDisplay::silentStyle());

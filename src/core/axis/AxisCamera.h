@@ -28,7 +28,10 @@ public:
     };
 
     virtual ~AxisCamera() = default;
+    // Nothing found while the camera delivers no frame: its view holds no edge.
     virtual View axisView() const = 0;
+    // Whether the camera delivers frames (false from a failed one until the next).
+    virtual bool delivers() const = 0;
     // Factors the board's counts are multiplied by, per axis.
     virtual float compensationX() const = 0;
     virtual float compensationZ() const = 0;

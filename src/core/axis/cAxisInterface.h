@@ -70,6 +70,9 @@ public:
     // mm. None with the measure lines off or a turned camera. A zero or a
     // reference set to make an axis read a value takes this off first.
     QPointF readoutEdge() const;
+    // Whether the camera delivers frames: while it does not, the read-outs
+    // hold no edge and nothing that takes the camera's part may be measured.
+    bool cameraDelivers() const;
     // The machine coordinate (tenths of a micrometre, X a radius) at which the
     // read-out of machine X (or Z) shows v, the edge it adds now taken off:
     // where a set panel puts an incremental zero or the default machine's reference.

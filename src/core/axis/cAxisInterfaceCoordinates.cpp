@@ -201,6 +201,11 @@ QPointF cAxisInterface::readoutEdge() const
     return edgeCorrection(cameraView());
 }
 
+bool cAxisInterface::cameraDelivers() const
+{
+    return !camera || camera->delivers();
+}
+
 float cAxisInterface::ReadX() const
 {
     const CameraAxes axes = CameraAxes::of(CurrentMachine);

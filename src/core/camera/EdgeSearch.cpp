@@ -905,6 +905,20 @@ void CEdgeSearch::processFrame(const uchar *frame, int width, int height)
     publishResult();
 }
 
+void CEdgeSearch::noFrame()
+{
+    {
+        QMutexLocker lock(&m_resultLock);
+        takeFreezeRequests();
+    }
+    profileCount = 0;
+    for (int &k : extremeIndex)
+        k = kNone;
+    noProfileOutcome();
+    stillFrameStep(false);
+    publishResult();
+}
+
 void CEdgeSearch::inPositionStep()
 {
     auto pick = [this](int lo, int hi, float lov, float hiv) -> int {

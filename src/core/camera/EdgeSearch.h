@@ -183,6 +183,8 @@ public:
     // lines and circles every second profile, focus and distances,
     // in-position and the still-frame count.
     void processFrame(const uchar *frame, int width, int height);
+    // A frame the camera failed to deliver: nothing found, nothing stood still.
+    void noFrame();
 
     // Counter of consecutive frames whose min-X edge stood still; the device
     // points it at the machine-wide record.

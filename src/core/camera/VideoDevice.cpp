@@ -365,11 +365,9 @@ int CVideoDevice::MCapture(int buffer)
     request.width = width;
     request.height = height;
     request.format = unsigned(palette);
-    if (io->ioctl(fd, VIDIOCMCAPTURE, &request) < 0) {
-        const int error = errno;
-        perror("CVideoDevice::MCapture() ioctl errror");
-        return -error;
-    }
+    // Told by the capture loop, once per outage, not once per frame.
+    if (io->ioctl(fd, VIDIOCMCAPTURE, &request) < 0)
+        return -errno;
     return 0;
 }
 
@@ -573,13 +571,14 @@ void CVideoDevice::run()
 {
     fpsClock.start();
     fpsFrames = 0;
+    const int pauseMs = intfName == QLatin1String("Camchip MT9M001") ? 30 : 50;
     for (;;) {
         {
             QMutexLocker lock(&stopLock);
             if (stopRequested)
                 break;
         }
-        MSync();
+        const int synced = MSync();
 
         int buffer;
         {
@@ -588,7 +587,20 @@ void CVideoDevice::run()
                 break;
             buffer = currentBuffer;
         }
-        MCapture((buffer + 1) % bufferOffsets.size());
+        const int queued = MCapture((buffer + 1) % bufferOffsets.size());
+        if (synced < 0 || queued < 0) {
+            // The buffer holds no new frame (or the next one will not come):
+            // nothing is measured on it and nothing counted. The loop goes on
+            // over the buffers, so a device that delivers again is taken up.
+            missedFrame(synced < 0 ? -synced : -queued);
+            {
+                QMutexLocker lock(&mutex);
+                currentBuffer = (buffer + 1) % bufferOffsets.size();
+            }
+            if (pauseOrStop(pauseMs))
+                break;
+            continue;
+        }
 
         {
             QMutexLocker lock(&mutex);
@@ -611,6 +623,8 @@ void CVideoDevice::run()
         }
 
         processFrame(frame, frameWidth, frameHeight);
+        if (!delivering.exchange(true))
+            emit deliveryChanged(true);
 
         ++fpsFrames;
         const qint64 elapsed = fpsClock.elapsed();
@@ -632,9 +646,26 @@ void CVideoDevice::run()
         }
         emit Notify();
 
-        if (pauseOrStop(intfName == QLatin1String("Camchip MT9M001") ? 30 : 50))
+        if (pauseOrStop(pauseMs))
             break;
     }
+}
+
+void CVideoDevice::missedFrame(int error)
+{
+    if (!delivering.exchange(false))
+        return;
+    noFrame();
+    qWarning("Camera %s delivers no frame (%s): its edges are withdrawn until it delivers again.",
+             qPrintable(nodeName), strerror(error));
+    emit deliveryChanged(false);
+    // The views drop what they drew of the last frame.
+    emit Notify();
+}
+
+bool CVideoDevice::delivers() const
+{
+    return delivering.load();
 }
 
 void CVideoDevice::processFrame(const uchar *data, int w, int h)
@@ -698,6 +729,9 @@ AxisCamera::View CVideoDevice::axisView() const
     v.autoAngle = cam.autoAngle;
     v.cameraAngle = cam.cameraAngle;
     v.xCalibration = cam.XCalibration;
+    // A camera that delivers nothing hands no edge on, not even a held one.
+    if (!delivers())
+        return v;
 
     // Everything the camera found comes from one frame.
     const EdgeResult r = cam.result();

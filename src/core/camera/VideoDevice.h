@@ -18,6 +18,7 @@
 
 #include <libv4l1-videodev.h>
 
+#include <atomic>
 #include <memory>
 
 class CVideoIo;
@@ -120,6 +121,9 @@ public:
     void setAxisPosition(float x, float z, const CameraAxes &axes = CameraAxes()) override;
     // The edges found in one frame, as the axis link's readouts combine them.
     AxisCamera::View axisView() const override;
+    // False from a frame whose sync or capture request failed (the camera
+    // pulled or stalled) until a frame is delivered again.
+    bool delivers() const override;
     float compensationX() const override;
     float compensationZ() const override;
     QPointF axisPosition() const;
@@ -168,6 +172,9 @@ signals:
     void ZAxisInPos(bool inPos);
     void sigFoundCircle(QPoint centre, int radius);
     void sigFoundLines(QVector<sLineParam> lines);
+    // From the capture thread: the camera stopped (false) or went on (true)
+    // delivering frames.
+    void deliveryChanged(bool delivering);
 
 protected:
     void run() override;
@@ -219,6 +226,9 @@ private:
     void stopThread();
     // Waits up to `ms` unless a stop is asked for; true when it is.
     bool pauseOrStop(int ms);
+    // A turn of the capture loop without its frame (the driver's error):
+    // the findings of the last frame withdrawn, told once per outage.
+    void missedFrame(int error);
 
     std::shared_ptr<CVideoIo> io;
     // Under `mutex`: the last axis position handed over.
@@ -232,4 +242,5 @@ private:
     QMutex stopLock;
     QWaitCondition stopWake;
     bool stopRequested = false;
+    std::atomic<bool> delivering{true};
 };

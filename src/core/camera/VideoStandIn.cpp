@@ -82,8 +82,10 @@ int CVideoStandIn::ioctl(int fd, unsigned long request, void *arg)
         frame = *static_cast<int *>(arg);
         if (frame < 0 || frame >= m_queued.size() || !m_queued.at(frame).pending)
             return fail(EINVAL);
-        if (m_config.faults & SyncFails)
+        if (m_config.faults & SyncFails) {
+            ++m_failed;
             return fail(EIO);
+        }
     }
     for (;;) {
         qint64 wait = 0;
@@ -189,8 +191,10 @@ int CVideoStandIn::answer(int fd, unsigned long request, void *arg)
     }
     case VIDIOCMCAPTURE: {
         const auto *mm = static_cast<video_mmap *>(arg);
-        if (m_config.faults & CaptureFails)
+        if (m_config.faults & CaptureFails) {
+            ++m_failed;
             return fail(EIO);
+        }
         if (mm->frame >= unsigned(m_queued.size()) || mm->format != m_picture.palette
             || mm->width < 1 || mm->height < 1
             || mm->width > m_config.windowWidth || mm->height > m_config.windowHeight
@@ -284,4 +288,10 @@ int CVideoStandIn::capturesQueued() const
 {
     QMutexLocker lock(&m_lock);
     return m_captures;
+}
+
+int CVideoStandIn::requestsFailed() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_failed;
 }

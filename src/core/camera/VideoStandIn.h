@@ -68,6 +68,8 @@ public:
     bool isMapped() const;
     int framesDelivered() const;
     int capturesQueued() const;
+    // Sync and capture requests failed by the faults switched on.
+    int requestsFailed() const;
 
 private:
     struct Queued {
@@ -90,6 +92,7 @@ private:
     qint64 m_lastFrameMs = -1;
     int m_delivered = 0;
     int m_captures = 0;
+    int m_failed = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CVideoStandIn::Faults)

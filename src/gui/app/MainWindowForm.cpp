@@ -284,14 +284,19 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     cRow->addSpacing(42 + cRow->spacing());
     axisLayout->addWidget(frmCaxis);
 
-    // Over the free left part of the read-outs, shown while the board is silent.
+    // Over the free left part of the read-outs, shown while the board is
+    // silent (at its top) or the camera delivers nothing (at its bottom).
     lblAxbSilent = newLabel(frmAxis, "lblAxbSilent", QRect(90, 2, 150, 124));
-    lblAxbSilent->setFont(font(12, true));
-    lblAxbSilent->setStyleSheet(QStringLiteral("QLabel{color:rgb(255,60,60);}"));
-    lblAxbSilent->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblAxbSilent->setWordWrap(true);
-    lblAxbSilent->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lblAxbSilent->hide();
+    lblCameraSilent = newLabel(frmAxis, "lblCameraSilent", QRect(90, 2, 150, 124));
+    for (QLabel *silent : {lblAxbSilent, lblCameraSilent}) {
+        silent->setFont(font(12, true));
+        silent->setStyleSheet(QStringLiteral("QLabel{color:rgb(255,60,60);}"));
+        silent->setWordWrap(true);
+        silent->setAttribute(Qt::WA_TransparentForMouseEvents);
+        silent->hide();
+    }
+    lblAxbSilent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblCameraSilent->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
     pbHelp = button(frmBackground, "pbHelp", QRect(0, 6, 51, 121), "help.png", 60);
 
@@ -526,6 +531,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
                            tbIndexMinus, tbIndexPlus})
         b->setToolTip(tr("close"));
     lblAxbSilent->setText(tr("No answer from the axis board"));
+    lblCameraSilent->setText(tr("The camera delivers no image"));
     tbIndex->setToolTip(tr("index"));
     tbBrake->setToolTip(tr("brake"));
     tbTestRnOut->setToolTip(tr("run-out test"));

@@ -40,6 +40,7 @@ public:
     QPushButton *tbAIC = nullptr;
     QPushButton *tbTypeC = nullptr;
     QLabel *lblAxbSilent = nullptr;
+    QLabel *lblCameraSilent = nullptr;
     QPushButton *pbHelp = nullptr;
 
     // camera frame

@@ -340,6 +340,8 @@ void MainWindow::initAxisInterface()
     connect(&dncSerialTimer, &QTimer::timeout, this, &MainWindow::slotDncSerialInactive);
     connect(axis, &cAxisInterface::UpdateAxesDisplay, this, &MainWindow::UpdateAxis);
     connect(axis, &cAxisInterface::silenceChanged, this, &MainWindow::showAxbSilence);
+    connect(camera, &CVideoDevice::deliveryChanged, this, &MainWindow::showCameraOutage);
+    showCameraOutage(camera->delivers());
     dncSerialTimer.setInterval(1000);
 }
 
@@ -757,6 +759,11 @@ void MainWindow::showAxbSilence(bool silent)
         setStyleSheetWhenChanged(readout, AxisDisplay::silentStyle());
     // The C rules set their colour only when it differs from the one shown.
     curColorC = QColor();
+}
+
+void MainWindow::showCameraOutage(bool delivering)
+{
+    ui->lblCameraSilent->setVisible(!delivering);
 }
 
 void MainWindow::chechAxisInitStatus()

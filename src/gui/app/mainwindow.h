@@ -183,6 +183,8 @@ private slots:
     void slotMachineChanged(int index);
     // Marks the read-outs as not live while the board does not answer.
     void showAxbSilence(bool silent);
+    // Says over the read-outs that the camera delivers no image, while it does not.
+    void showCameraOutage(bool delivering);
     void labelCommands();
     void slotLabelButtons();
 

@@ -111,7 +111,7 @@ void MainWindow::connectCommands()
 void MainWindow::PressedSetX()
 {
     double v = 0;
-    if (!acceptable(ui->leSetX, v) || MeasureServer::refusedForSilence(axis, this))
+    if (!acceptable(ui->leSetX, v) || MeasureServer::refusedForDevices(axis, this))
         return;
     if (!CurrentMachine.isRadius)
         v *= 0.5;
@@ -127,8 +127,9 @@ void MainWindow::PressedSetX()
     }
     animator.setStatus(QStringLiteral("setX"), false);
     freezeMeasureButton(ui->tbAIX);
-    // The board may have gone silent during the wait: the toggle's zero goes too.
-    if (MeasureServer::refusedForSilence(axis, this)) {
+    // The board may have gone silent (or the camera stopped) during the wait:
+    // the toggle's zero goes too.
+    if (MeasureServer::refusedForDevices(axis, this)) {
         CurrentMachine.xIncr = before.xIncr;
         CurrentMachine.zIncr = before.zIncr;
         CurrentMachine.xIncrZero = before.xIncrZero;
@@ -143,13 +144,13 @@ void MainWindow::PressedSetX()
 void MainWindow::PressedSetZ()
 {
     double v = 0;
-    if (!acceptable(ui->leSetZ, v) || MeasureServer::refusedForSilence(axis, this))
+    if (!acceptable(ui->leSetZ, v) || MeasureServer::refusedForDevices(axis, this))
         return;
     const bool defaultMachine = isDefaultMachine();
     animator.setStatus(QStringLiteral("setZ"), false);
     freezeMeasureButton(ui->tbAIZ);
-    // The board may have gone silent during the wait.
-    if (MeasureServer::refusedForSilence(axis, this))
+    // The board may have gone silent (or the camera stopped) during the wait.
+    if (MeasureServer::refusedForDevices(axis, this))
         return;
     if (!defaultMachine) {
         ui->tbAIZ->setChecked(true);
@@ -231,10 +232,14 @@ void MainWindow::setRowIncremental(bool xRow, bool on)
     }
 }
 
-// The zero goes at the present position: only at one the board confirms.
+// The zero goes at the present position: only at one the board confirms,
+// and for X and Z (whose read-outs add the edge) one the camera sees.
 bool MainWindow::incrementalRefused(QPushButton *button, bool on)
 {
-    if (!on || !MeasureServer::refusedForSilence(axis, this))
+    if (!on)
+        return false;
+    if (button == ui->tbAIC ? !MeasureServer::refusedForSilence(axis, this)
+                            : !MeasureServer::refusedForDevices(axis, this))
         return false;
     const QSignalBlocker block(button);
     button->setChecked(false);
@@ -606,7 +611,7 @@ void MainWindow::getRotatedValues(QPointF val, bool isDiameter)
         MyInputPanelContext::fieldDone(table ? static_cast<QWidget *>(toolset) : ui->frmLabelPrint);
     // Every corner lies at the axis position of its own press, the diameter
     // between two of them too.
-    if ((table || label) && MeasureServer::refusedForSilence(axis, this))
+    if ((table || label) && MeasureServer::refusedForDevices(axis, this))
         return;
     // A point's X is a radius; a diameter is a length, never doubled.
     const CameraAxes axes = CameraAxes::of(CurrentMachine);
@@ -650,7 +655,7 @@ void MainWindow::manualMeasures()
         result->clear();
         return;
     }
-    if (MeasureServer::refusedForSilence(axis, this))
+    if (MeasureServer::refusedForDevices(axis, this))
         return;
     const float z = axis->ReadZ();
     const float x = axis->ReadX() / (CurrentMachine.isRadius ? 1.0f : 2.0f);

@@ -38,10 +38,22 @@ bool MeasureServer::refusedForSilence(cAxisInterface *axis, QWidget *parent)
     return true;
 }
 
+bool MeasureServer::refusedForDevices(cAxisInterface *axis, QWidget *parent)
+{
+    if (refusedForSilence(axis, parent))
+        return true;
+    if (!axis || axis->cameraDelivers())
+        return false;
+    QMessageBoxKovra::warning(parent, tr("Camera"),
+                              tr("The camera delivers no image: nothing can be measured on it"),
+                              QMessageBox::Ok, QMessageBox::NoButton, QString());
+    return true;
+}
+
 bool MeasureServer::getMeasure(eAxisType axisType, QString &value, QPushButton *button)
 {
     value.clear();
-    if (refusedForSilence(axis))
+    if (refusedForDevices(axis))
         return false;
 
     QStringList warnings;
@@ -169,6 +181,6 @@ void MeasureServer::settle(QPushButton *button)
 bool MeasureServer::settleWhileAnswered(QPushButton *button)
 {
     settle(button);
-    // The board may have gone silent during the wait.
-    return !refusedForSilence(axis);
+    // The board may have gone silent, or the camera stopped, during the wait.
+    return !refusedForDevices(axis);
 }

@@ -29,6 +29,10 @@ public:
     // Every place that takes the live axes as a measure asks this first: true
     // (after one box) when the board no longer answers and nothing may be taken.
     static bool refusedForSilence(cAxisInterface *axis, QWidget *parent = nullptr);
+    // The same for a measure that takes the camera's part (its edges, lines,
+    // circle or picked points, or a read-out they correct): refused also, after
+    // one box, while the camera delivers no frame.
+    static bool refusedForDevices(cAxisInterface *axis, QWidget *parent = nullptr);
 
 protected:
     // Where the values come from; the measuring rules above do not change
@@ -44,7 +48,8 @@ protected:
     virtual void settle(QPushButton *button);
 
 private:
-    // settle(), then false (after the box) when the board went silent meanwhile.
+    // settle(), then false (after the box) when the board went silent or the
+    // camera stopped delivering meanwhile.
     bool settleWhileAnswered(QPushButton *button);
     bool takeGeometry(eAxisType axisType, QString &value, QPushButton *button, bool circle);
     bool offerLiveValue(eAxisType axisType, QString &value, QPushButton *button, bool circle, bool settled);

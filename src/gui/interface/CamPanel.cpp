@@ -885,8 +885,8 @@ void CCamPanel::mousePressEvent(QMouseEvent* event)
         longPress(pos);
         return;
     }
-    // A corner takes the axis position of its press.
-    if (MeasureServer::refusedForSilence(axis, this))
+    // A corner takes the axis position of its press, on a frame the camera delivered.
+    if (MeasureServer::refusedForDevices(axis, this))
         return;
     picked->setData(PointToAbsCoordinate(corner));
 

@@ -541,6 +541,12 @@ void cConfiguration::slotCalibrationWizard()
                 endWizard();
                 return;
             }
+            // The board's silence and the camera's outage first, as every
+            // measure: an edge seen says nothing of positions no longer sent.
+            if (MeasureServer::refusedForDevices(axis, parentWidget())) {
+                endWizard();
+                return;
+            }
             // The check, the point and its sub-pixel part from one frame: a
             // frame without an edge coming in between would leave a stale point.
             r = camera->result();
@@ -551,10 +557,6 @@ void cConfiguration::slotCalibrationWizard()
                 endWizard();
                 return;
             }
-        }
-        if (MeasureServer::refusedForSilence(axis, parentWidget())) {
-            endWizard();
-            return;
         }
         const POINT &p = r.point[extreme];
         step.pixel = double(r.sub[extreme]) + (step.xAxis ? p.x : p.y);
