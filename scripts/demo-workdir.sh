@@ -92,15 +92,16 @@ prepare_demo_workdir() {
 # not ready" rather than reach a printer of the machine.
 start_label_printer() {
     mkdir -p "$1"
-    if server=$("$ROOT/scripts/label-queue.sh" start "$1" LabelWriter 2>"$1/label-queue.err"); then
+    # Its first line on success, why not on failure.
+    if said=$("$ROOT/scripts/label-queue.sh" start "$1" LabelWriter 2>&1); then
         LABELS="$1"
-        export CUPS_SERVER="$server"
+        export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
         echo "demo: labels print as PDF files into $1 (queue LabelWriter of a print spooler of the demo's own)"
     else
         export CUPS_SERVER="$1/no-spooler.sock"
-        echo "demo: no label printer ($(cat "$1/label-queue.err")): a label print says \"Printer is not ready\""
+        echo "demo: no label printer ($said): a label print says \"Printer is not ready\""
     fi
 }
 

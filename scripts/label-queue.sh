@@ -66,7 +66,7 @@ state=${0%/bin/backend/*}
 n=0
 while [ -e "$state/hold" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done
 if [ -n "$6" ]; then cat "$6"; else cat; fi >"$dir/.label-$1.pdf" || exit 1
-mv "$dir/.label-$1.pdf" "$dir/label-$1.pdf"
+chmod 0644 "$dir/.label-$1.pdf" && mv "$dir/.label-$1.pdf" "$dir/label-$1.pdf"
 BACKEND
 chmod 0700 "$STATE/bin/backend/labelpdf"
 chmod 0755 "$STATE" "$STATE/bin" "$STATE/bin/backend" "$STATE/bin/filter"
@@ -112,7 +112,7 @@ while ! running && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 if ! running ||
     ! lpadmin -p "$QUEUE" -E -v "labelpdf:$FOLDER" >"$STATE/log/lpadmin.out" 2>&1 ||
     ! lpadmin -d "$QUEUE" >>"$STATE/log/lpadmin.out" 2>&1; then
-    reason=$(cat "$STATE/log/cupsd.out" "$STATE/log/error_log" "$STATE/log/lpadmin.out" 2>/dev/null | tail -n 3)
+    reason=$(cat "$STATE/log/cupsd.out" "$STATE/log/error_log" "$STATE/log/lpadmin.out" 2>/dev/null | tail -n 1)
     stop
     echo "the print spooler daemon did not start its queue: $reason" >&2
     exit 1
