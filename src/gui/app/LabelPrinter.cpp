@@ -19,6 +19,7 @@
 #include "shared/App.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
+#include "widgets/OperatorInput.h"
 #include "widgets/animatedwidgets.h"
 
 namespace
@@ -54,23 +55,7 @@ public:
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     ~PressesDropped() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool eventFilter(QObject *, QEvent *e) override { return isOperatorInput(e); }
 };
 
 // A file the painter has finished: there and not empty.
