@@ -13,6 +13,7 @@ CNC=""
 DM=""
 RFID=""
 XVFB=""
+LABELS=""
 
 # first_line FILE: waits (up to 5 s) until a simulator wrote its first output
 # line (its pseudo-terminal or address) into FILE and prints it.
@@ -82,6 +83,28 @@ prepare_demo_workdir() {
         --rfid-head "$RFID_PTY"
 }
 
+# start_label_printer FOLDER: the demo's label printer, a print spooler of its
+# own (scripts/label-queue.sh) whose queue "LabelWriter" writes each label as
+# FOLDER/label-<job>.pdf; the machine's own printers stay as they are. Exports
+# CUPS_SERVER for the programs started from here and sets LABELS (stopped by
+# stop_demo_processes). Where no such spooler can be started, says why and
+# points CUPS_SERVER at no spooler at all, so a label print says "Printer is
+# not ready" rather than reach a printer of the machine.
+start_label_printer() {
+    mkdir -p "$1"
+    # Its first line on success, why not on failure.
+    if said=$("$ROOT/scripts/label-queue.sh" start "$1" LabelWriter 2>&1); then
+        LABELS="$1"
+        export CUPS_SERVER="$said"
+        # The queue the program prints on is the spooler's default.
+        unset PRINTER LPDEST
+        echo "demo: labels print as PDF files into $1 (queue LabelWriter of a print spooler of the demo's own)"
+    else
+        export CUPS_SERVER="$1/no-spooler.sock"
+        echo "demo: no label printer ($said): a label print says \"Printer is not ready\""
+    fi
+}
+
 # start_virtual_display: starts Xvfb (1024x768) on the first free display;
 # sets XVFB (its process) and exports DISPLAY.
 start_virtual_display() {
@@ -105,10 +128,12 @@ private_runtime_dir() {
 }
 
 # stop_demo_processes: stops what the script started (APP, SIM, CNC, DM, RFID,
-# XVFB: each when set), the program first, and removes RUNTIME when set.
+# XVFB: each when set), the program first, then the label printer's spooler
+# (LABELS, its labels kept), and removes RUNTIME when set.
 stop_demo_processes() {
     for pid in "$APP" "$SIM" "$CNC" "$DM" "$RFID" "$XVFB"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
+    [ -z "$LABELS" ] || "$ROOT/scripts/label-queue.sh" stop "$LABELS" || true
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
 }

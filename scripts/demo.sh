@@ -60,6 +60,7 @@ else
 fi
 
 prepare_demo_workdir "$DEMO"
+start_label_printer "$DEMO/labels"
 
 if [ -z "$DISPLAY" ]; then
     start_virtual_display

@@ -10,6 +10,14 @@ libqt5sql5-sqlite libqt5script5 qtscript5-dev libv4l-dev \
 xvfb xauth cups-client"
 # The label printing asks the spooler through lpq and lprm.
 PKGS="$PKGS cups-bsd"
+# The label's values are painted in "Courier new": a face of its metrics,
+# which the font configuration takes in its place.
+PKGS="$PKGS fonts-liberation2"
+# A face taller than the label's value boxes: the tests print with it too.
+PKGS="$PKGS fonts-noto-mono"
+# The demo's label printer and the tests' print through a spooler of their
+# own (scripts/label-queue.sh); its install adds no printer.
+PKGS="$PKGS cups-daemon"
 # Text drawn over the camera view is checked by the tests.
 PKGS="$PKGS fonts-dejavu-core"
 # The tests read back and render the tooling-table reports (pdftotext, pdftoppm).

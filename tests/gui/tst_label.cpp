@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 
@@ -19,6 +20,8 @@
 #include "support/FakeSpooler.h"
 #include "support/ImageListFrameSource.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/PaintedInk.h"
+#include "support/PrivateSpooler.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/Screenshot.h"
 #include "support/TestWorkDir.h"
@@ -29,6 +32,11 @@ const QByteArray kReady = "LabelWriter-450 is ready\nno entries\n";
 const QByteArray kQueued = "LabelWriter-450 is ready and printing\n"
                            "Rank    Owner   Job     File(s)                         Total Size\n"
                            "active  kovra   17      label                           2048 bytes\n";
+// Another job waits, held; the label's job 17 has gone.
+const QByteArray kOther = "LabelWriter-450 is ready\n"
+                          "Rank    Owner   Job     File(s)                         Total Size\n"
+                          "1st     root    18      other                           1024 bytes\n";
+const QByteArray kBoth = kOther + "2nd     root    17      label                           2048 bytes\n";
 
 // A printer that keeps what is painted on it, or none at all.
 class TestLabelPrinter : public LabelPrinter
@@ -40,11 +48,13 @@ public:
     std::shared_ptr<RecordingPaintDevice> device = std::make_shared<RecordingPaintDevice>();
 
 protected:
-    std::shared_ptr<QPaintDevice> openPrinter() override
+    QString printerQueue() override { return "LabelWriter"; }
+    std::shared_ptr<QPaintDevice> openPrinter(const QString &queue, const QString &file) override
     {
         ++opened;
-        if (!printerPresent)
+        if (!printerPresent || queue != "LabelWriter")
             return nullptr;
+        FakeSpooler::writeLabelFile(file);
         return device;
     }
 };
@@ -104,11 +114,15 @@ class TestLabel : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
     void spoolerAnswers_data();
     void spoolerAnswers();
+    void spoolerWords_data();
+    void spoolerWords();
     void spoolerChildEnvironment();
 
     void failureTable_data();
@@ -123,9 +137,25 @@ private slots:
     void layout();
     void paintedImage();
 
+    void realSpooler_data();
+    void realSpooler();
+    void printedValuesWhole_data();
+    void printedValuesWhole();
+
 private:
     std::unique_ptr<TestWorkDir> wd;
+    std::unique_ptr<PrivateSpooler> spooler;
 };
+
+void TestLabel::initTestCase()
+{
+    spooler = std::make_unique<PrivateSpooler>();
+}
+
+void TestLabel::cleanupTestCase()
+{
+    spooler.reset();
+}
 
 void TestLabel::init()
 {
@@ -151,10 +181,15 @@ void TestLabel::spoolerAnswers_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<bool>("ready");
-    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("gone");  // the label's job 17 has left the queue
 
     QTest::newRow("ready, empty queue") << kReady << true << true;
     QTest::newRow("ready and printing") << kQueued << true << false;
+    QTest::newRow("another job waiting") << kOther << true << true;
+    QTest::newRow("own job behind another") << kBoth << true << false;
+    QTest::newRow("job 170 is not job 17")
+        << QByteArray("LabelWriter is ready\nRank Owner Job File(s) Total Size\n1st root 170 x 1 bytes\n") << true
+        << true;
     QTest::newRow("printer and ready on two lines")
         << QByteArray("LabelWriter-450\nis ready\nno entries\n") << false << true;
     QTest::newRow("another printer ready") << QByteArray("Office is ready\nno entries\n") << false << true;
@@ -162,56 +197,111 @@ void TestLabel::spoolerAnswers_data()
     QTest::newRow("not ready") << QByteArray("LabelWriter-450 is not ready\n") << false << false;
     QTest::newRow("disabled") << QByteArray("LabelWriter-450 is disabled\nno entries\n") << false << true;
     QTest::newRow("silent") << QByteArray() << false << false;
+    QTest::newRow("an error, no listing")
+        << QByteArray("lpq: Error - The printer or class does not exist.\n") << false << false;
     QTest::newRow("ready line then NUL") << QByteArray("LabelWriter is ready\0no entries", 31) << true << false;
     QTest::newRow("ready after NUL") << QByteArray("no entries\0LabelWriter is ready", 31) << false << true;
     QTest::newRow("windows line ends") << QByteArray("LabelWriter is ready\r\nno entries\r\n") << true << true;
 }
 
 // The queue state goes through a real child process and is judged by the
-// three phrases, case-sensitive and line by line for readiness.
+// three phrases, case-sensitive and line by line for readiness; the label's
+// job is gone only from a listing that does not show it.
 void TestLabel::spoolerAnswers()
 {
     QFETCH(QByteArray, output);
     QFETCH(bool, ready);
-    QFETCH(bool, empty);
+    QFETCH(bool, gone);
 
     FakeSpooler fake;
     fake.answer(1, output);
-    PrintSpooler spooler;
+    fake.answer(2, output);
+    PrintSpooler spooler("LabelWriter");
     QString state;
     QVERIFY(spooler.queryQueue(state));
     QCOMPARE(PrintSpooler::isReady(state), ready);
-    QCOMPARE(PrintSpooler::isEmptyQueue(state), empty);
+    QCOMPARE(PrintSpooler::isJobGone(state, 17), gone);
+    QCOMPARE(spooler.jobGone("LabelWriter-17"), gone);
+}
+
+void TestLabel::spoolerWords_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("requestId");
+    QTest::addColumn<bool>("accepting");  // as lpstat -a's answer for LabelWriter
+
+    QTest::newRow("job taken") << "request id is LabelWriter-17 (1 file(s))\n" << "LabelWriter-17" << false;
+    QTest::newRow("queue name with a dash") << "request id is Label-Writer-2-305 (1 file(s))"
+                                            << "Label-Writer-2-305" << false;
+    QTest::newRow("not accepting jobs") << "lp: Destination \"LabelWriter\" is not accepting jobs.\n" << QString()
+                                        << false;
+    QTest::newRow("no number") << "request id is LabelWriter- (1 file(s))" << QString() << false;
+    QTest::newRow("number zero") << "request id is LabelWriter-0 (1 file(s))" << QString() << false;
+    QTest::newRow("accepting") << "LabelWriter accepting requests since Sat Dec 12 10:00:00 2026\n" << QString()
+                               << true;
+    QTest::newRow("rejecting") << "LabelWriter not accepting requests since Sat Dec 12 10:00:00 2026 -\n"
+                                  "\tRejecting Jobs\n"
+                               << QString() << false;
+    QTest::newRow("another queue accepting")
+        << "LabelWriter not accepting requests since x -\nLabelWriter2 accepting requests since x\n" << QString()
+        << false;
+    QTest::newRow("reason naming the phrase")
+        << "LabelWriter not accepting requests since x -\n\tLabelWriter accepting requests soon\n" << QString()
+        << false;
+}
+
+// What lp and lpstat answer: the job's id, and whether the queue takes jobs.
+void TestLabel::spoolerWords()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, requestId);
+    QFETCH(bool, accepting);
+
+    QCOMPARE(PrintSpooler::requestId(answer), requestId);
+    QCOMPARE(PrintSpooler::jobNumber(requestId) > 0, !requestId.isEmpty());
+    QCOMPARE(PrintSpooler::isAccepting(answer, "LabelWriter"), accepting);
 }
 
 void TestLabel::spoolerChildEnvironment()
 {
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    const auto restore = qScopeGuard([&]() {
+        if (server.isEmpty())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", server);
+    });
+    qputenv("CUPS_SERVER", "/run/other-spooler.sock");
     FakeSpooler fake;
     fake.answer(1, kReady);
-    PrintSpooler spooler;
+    fake.answer(2, kReady);
+    PrintSpooler spooler("LabelWriter");
     QString state;
     QVERIFY(spooler.queryQueue(state));
     QCOMPARE(state, QString::fromLatin1(kReady));
-    QCOMPARE(fake.lpqEnvironment(), QString("LANG=en HOME=unset USER=unset"));
-    QVERIFY(spooler.removeJobs());
-    QCOMPARE(fake.calls(), QStringList({"lpq ", "lprm -U kovra"}));
+    // The tools ask the spooler and the queue the label is printed on.
+    QCOMPARE(fake.lpqEnvironment(), QString("LANG=en HOME=unset USER=unset CUPS_SERVER=/run/other-spooler.sock"));
+    QVERIFY(spooler.queueReady());
+    QVERIFY(spooler.removeJob("LabelWriter-17"));
+    QCOMPARE(fake.calls(), QStringList({"lpq -P LabelWriter", "lpq -P LabelWriter", "lpstat -a LabelWriter",
+                                        "lprm -P LabelWriter 17"}));
 
     // A spooler that hangs is given up, and a missing one fails at once.
-    fake.answer(2, "hang");
+    fake.answer(3, "hang");
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!spooler.queryQueue(state));
     QVERIFY(timer.elapsed() >= PrintSpooler::kTimeoutMs - 100);
     qputenv("PATH", "/nonexistent-folder");
     QVERIFY(!spooler.queryQueue(state));
-    QVERIFY(!spooler.removeJobs());
+    QVERIFY(!spooler.removeJob("LabelWriter-17"));
 }
 
 void TestLabel::failureTable_data()
 {
     QTest::addColumn<bool>("blank");
-    QTest::addColumn<QByteArray>("lpq1");  // "missing": no lpq on PATH
-    QTest::addColumn<QByteArray>("lpq2");
+    QTest::addColumn<QByteArray>("lpq1");  // "missing": no lpq on PATH; "rejecting": ready, refusing jobs
+    QTest::addColumn<QByteArray>("lpq2");  // "lp refuses": the job is not taken
     QTest::addColumn<bool>("alreadyPrinting");
     QTest::addColumn<bool>("printerPresent");
     QTest::addColumn<bool>("failBegin");
@@ -254,6 +344,17 @@ void TestLabel::failureTable_data()
                                       << int(R::PrinterProblem) << crit << vendor << problem << 2 << true << true;
     QTest::newRow("second lpq hangs") << false << kReady << QByteArray("hang") << false << true << false << false
                                       << int(R::PrinterProblem) << crit << vendor << problem << 2 << true << true;
+    QTest::newRow("queue rejects jobs") << false << QByteArray("rejecting") << kReady << false << true << false
+                                        << true << int(R::NotReady) << crit << vendor << notReady << 1 << false
+                                        << false;
+    QTest::newRow("spooler does not take the job") << false << kReady << QByteArray("lp refuses") << false << true
+                                                   << false << true << int(R::PrinterProblem) << crit << vendor
+                                                   << problem << 1 << false << true;
+    QTest::newRow("another job waiting") << false << kReady << kOther << false << true << false << true
+                                         << int(R::Printed) << none << QString() << QString() << 2 << false << true;
+    QTest::newRow("own job behind another") << false << kReady << kBoth << false << true << false << true
+                                            << int(R::PrinterProblem) << crit << vendor << problem << 2 << true
+                                            << true;
     QTest::newRow("printed, capturing") << false << kReady << kReady << false << true << false << true
                                         << int(R::Printed) << none << QString() << QString() << 2 << false << true;
     QTest::newRow("printed, camera idle") << false << kReady << kReady << false << true << false << false
@@ -282,8 +383,13 @@ void TestLabel::failureTable()
     QFETCH(bool, painted);
 
     FakeSpooler fake(lpq1 != "missing");
-    fake.answer(1, lpq1);
-    fake.answer(2, lpq2);
+    fake.answer(1, lpq1 == "rejecting" ? kReady : lpq1);
+    if (lpq1 == "rejecting")
+        fake.acceptance("LabelWriter not accepting requests since Sat Dec 12 10:00:00 2026 -\n\tRejecting Jobs\n");
+    if (lpq2 == "lp refuses")
+        fake.refuseJobs("lp: Destination \"LabelWriter\" is not accepting jobs.\n");
+    else
+        fake.answer(2, lpq2);
     MessageBoxRecorder boxes;
     Camera camera;
     QVERIFY(camera.dev->IsValid());
@@ -321,7 +427,9 @@ void TestLabel::failureTable()
         QCOMPARE(box.parent, &window);
     }
     QCOMPARE(fake.lpqCalls(), lpqCalls);
-    QCOMPARE(fake.calls().contains("lprm -U kovra"), lprm);
+    // Only the label's own job is ever removed.
+    QCOMPARE(fake.calls().filter("lprm"), lprm ? QStringList{"lprm -P LabelWriter 17"} : QStringList());
+    QCOMPARE(fake.calls().filter(QRegularExpression("^lp ")).size(), painted ? 1 : 0);
     QCOMPARE(printer.device->ends > 0, painted);
     QCOMPARE(!printer.device->texts.isEmpty(), painted);
 
@@ -653,6 +761,178 @@ void TestLabel::paintedImage()
 
     QCOMPARE(inkBox(render(-30, 0)), ink.translated(-10, 0));
     QCOMPARE(inkBox(render(-40, 15)), ink.translated(0, 15));
+}
+
+void TestLabel::realSpooler_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");   // the box the operator sees
+    QTest::addColumn<int>("labels");     // label PDFs the queue wrote
+    QTest::addColumn<bool>("otherLeft"); // the job the test left in the queue is still there
+
+    using R = LabelPrinter::Result;
+    const QString notReady = "Printer is not ready", problem = "Printer problem. Check printer";
+    QTest::newRow("ready") << "ready" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("rejecting jobs") << "rejecting" << int(R::NotReady) << notReady << 0 << false;
+    QTest::newRow("disabled") << "disabled" << int(R::NotReady) << notReady << 0 << false;
+    QTest::newRow("spooler stopped") << "stopped" << int(R::NotReady) << notReady << 0 << false;
+    QTest::newRow("another job waiting") << "other" << int(R::Printed) << QString() << 1 << true;
+    QTest::newRow("own job stuck") << "stuck" << int(R::PrinterProblem) << problem << 0 << false;
+    QTest::newRow("own job stuck beside another") << "stuck other" << int(R::PrinterProblem) << problem << 0 << true;
+    QTest::newRow("PRINTER names a disabled queue") << "printer disabled" << int(R::NotReady) << notReady << 0
+                                                    << false;
+    QTest::newRow("PRINTER names a ready queue") << "printer ready" << int(R::Printed) << QString() << 1 << false;
+}
+
+// A label printed through a spooler of the test's own, in each state the
+// spooler can be in: what the operator is shown, what the queue wrote and
+// what is left in the queue. Only the label's own job is ever followed and
+// removed.
+void TestLabel::realSpooler()
+{
+    QFETCH(QString, state);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    QFETCH(int, labels);
+    QFETCH(bool, otherLeft);
+
+    if (!spooler->started())
+        QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler->reason()));
+    QVERIFY(spooler->reset());
+    // Long enough for a ready queue to print the label.
+    App::kovraSettings().setValue("/Printer/Delay", 3000);
+    MachineSettings.ClearLabelMode = 0;
+
+    QStringList others;
+    if (state.contains("other")) {
+        QString answer;
+        QVERIFY(wd->writeFile("other.txt", "another job"));
+        QVERIFY(spooler->tool("lp", {"-d", "LabelWriter", "-H", "hold", "-t", "other", wd->path() + "/other.txt"},
+                              &answer));
+        others << PrintSpooler::requestId(answer);
+    }
+    if (state.startsWith("printer")) {
+        QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter2", "-E", "-v", "labelpdf:" + spooler->folder()}));
+        qputenv("PRINTER", "LabelWriter2");
+    }
+    if (state == "rejecting")
+        QVERIFY(spooler->tool("cupsreject", {"LabelWriter"}));
+    if (state == "disabled")
+        QVERIFY(spooler->tool("cupsdisable", {"LabelWriter"}));
+    if (state == "printer disabled")
+        QVERIFY(spooler->tool("cupsdisable", {"LabelWriter2"}));
+    if (state == "stopped")
+        spooler->stop();
+    spooler->hold(state.startsWith("stuck"));
+
+    MessageBoxRecorder boxes;
+    LabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
+    const auto got = printer.print(toolLabel());
+    qunsetenv("PRINTER");
+    spooler->hold(false);
+    if (state == "stopped")
+        QVERIFY2(spooler->start(), qPrintable(spooler->reason()));
+
+    QCOMPARE(int(got), result);
+    QCOMPARE(boxes.boxes().size(), text.isEmpty() ? 0 : 1);
+    if (!text.isEmpty())
+        QCOMPARE(boxes.boxes().first().text, mw(text.toLatin1()));
+    QTRY_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
+    QCOMPARE(spooler->labels().size(), labels);
+}
+
+void TestLabel::printedValuesWhole_data()
+{
+    QTest::addColumn<QString>("face");  // in place of "Courier new"; empty: the one the system finds
+
+    QTest::newRow("face the system finds") << QString();
+    // Taller than the value boxes were made for.
+    QTest::newRow("Noto Sans Mono") << "Noto Sans Mono";
+}
+
+// The printed label as a picture: each X and Z value has as many marks, as
+// tall, as the same text painted on its own in the same face, so no glyph
+// is cut at its box (not the foot of the digits, nor the decimal point).
+void TestLabel::printedValuesWhole()
+{
+    QFETCH(QString, face);
+
+    if (!spooler->started())
+        QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler->reason()));
+    QVERIFY(spooler->reset());
+    if (!face.isEmpty())
+        QFont::insertSubstitution("Courier new", face);
+    App::kovraSettings().setValue("/Printer/Delay", 3000);
+    // The whole label on the page, as in the picture of the painted label.
+    App::kovraSettings().setValue("/Printer/offsetX", -40);
+    sLabelData label = toolLabel();
+    label.x = "25.260";
+    label.z = "98.095";
+    MessageBoxRecorder boxes;
+    LabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
+    const auto got = printer.print(label);
+    QFont::removeSubstitutions("Courier new");
+    QCOMPARE(got, LabelPrinter::Result::Printed);
+    QTRY_COMPARE(spooler->labels().size(), 1);
+
+    const int dpi = 288;
+    QProcess pdftoppm;
+    pdftoppm.start("/usr/bin/pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile",
+                                          spooler->folder() + '/' + spooler->labels().first(), wd->path() + "/page"});
+    QVERIFY(pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0);
+    const QImage page(wd->path() + "/page.png");
+    QVERIFY(!page.isNull());
+    QVERIFY(saveScreenshot(page, face.isEmpty() ? "label-printed" : "label-printed-tall-face"));
+
+    // The painter's unit on the page: the printer paints at the screen's resolution.
+    const qreal unit = qreal(dpi) / QPrinter(QPrinter::ScreenResolution).resolution();
+    // The ink's top right corner is the bar's corner: layout (x0, y0 - 15) with
+    // x0 = 40 and y0 = -115, a layout point (x, y) lands on the device at (-y, x).
+    const QRect ink = paintedInk(page, page.rect());
+    QVERIFY(!ink.isEmpty());
+    const QPointF corner(ink.right() + 1 - 130 * unit, ink.top() - 40 * unit);
+    auto onPage = [&](qreal x, qreal y) { return corner + QPointF(-y, x) * unit; };
+    const int y0 = -115, x0 = 40;
+    // Both value boxes, grown across the label towards the line above and the footer.
+    const QRectF values = QRectF(onPage(x0 + 35, y0 + 92), onPage(x0 + 200, y0 + 25)).normalized();
+    const QList<QRect> marks = inkMarks(page, values.toAlignedRect());
+    const qreal split = onPage(0, y0 + 60).x();
+
+    for (const QString &value : {label.x, label.z}) {
+        // Device x runs up the glyphs: the X value lies right of the split.
+        QList<QRect> line;
+        for (const QRect &m : marks)
+            if ((m.center().x() > split) == (value == label.x))
+                line << m;
+        QRect printed;
+        for (const QRect &m : line)
+            printed |= m;
+
+        QFont font("Courier new", 24, 75);
+        QImage alone(int(400 * unit), int(60 * unit), QImage::Format_RGB32);
+        alone.setDotsPerMeterX(qRound(dpi / 0.0254));
+        alone.setDotsPerMeterY(qRound(dpi / 0.0254));
+        alone.fill(Qt::white);
+        if (!face.isEmpty())
+            QFont::insertSubstitution("Courier new", face);
+        {
+            QPainter painter(&alone);
+            painter.setFont(font);
+            painter.drawText(QPointF(10, 45 * unit), value);
+        }
+        QFont::removeSubstitutions("Courier new");
+        const QList<QRect> wanted = inkMarks(alone, alone.rect());
+        QRect whole;
+        for (const QRect &m : wanted)
+            whole |= m;
+
+        QCOMPARE(line.size(), wanted.size());
+        // The height of the printed glyphs along the page: one unit of slack.
+        QVERIFY2(qAbs(printed.width() - whole.height()) <= unit,
+                 qPrintable(QString("%1: printed %2 px tall, alone %3 px").arg(value).arg(printed.width())
+                                .arg(whole.height())));
+    }
 }
 
 QTEST_MAIN(TestLabel)

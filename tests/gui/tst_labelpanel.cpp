@@ -22,6 +22,7 @@
 #include "shared/SharedStruct.h"
 #include "support/FakeSpooler.h"
 #include "support/MainWindowFixture.h"
+#include "support/PrivateSpooler.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/Screenshot.h"
 #include "support/TestWorkDir.h"
@@ -55,6 +56,8 @@ private slots:
     void printFromPanel();
     void printFromToolsetEditor();
     void noDefaultPrinter();
+    void pressesWhilePrinting_data();
+    void pressesWhilePrinting();
     void filledPanelScreenshot();
 
 private:
@@ -84,7 +87,12 @@ void TestLabelPanel::init()
     setUpWindow();
     m_board->line = "X12345 Z67890 I0 O0\r";
     m_printer = std::make_shared<RecordingPaintDevice>();
-    LabelPrinter::setPrinterSource([this]() { return m_printer; });
+    LabelPrinter::setPrinterSource(
+        [this](const QString &file) {
+            FakeSpooler::writeLabelFile(file);
+            return m_printer;
+        },
+        "LabelWriter");
 }
 
 void TestLabelPanel::cleanup()
@@ -365,6 +373,66 @@ void TestLabelPanel::noDefaultPrinter()
     QVERIFY(ui->tbLabelPrint->isEnabled());
     QVERIFY(!MachineSettings.printing);
     QCOMPARE(spooler.lpqCalls(), 1);
+}
+
+void TestLabelPanel::pressesWhilePrinting_data()
+{
+    QTest::addColumn<bool>("editor");
+
+    QTest::newRow("label panel") << false;
+    QTest::newRow("tooling editor") << true;
+}
+
+// Presses of the print button made while a label prints are lost on both
+// roads: the spooler is handed one job.
+void TestLabelPanel::pressesWhilePrinting()
+{
+    QFETCH(bool, editor);
+
+    PrivateSpooler spooler;
+    if (!spooler.started())
+        QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler.reason()));
+    build();
+    App::kovraSettings().setValue("/Printer/Delay", 1500);
+    MachineSettings.ClearLabelMode = 0;
+    fill();
+    m_w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    QPushButton *button = ui->tbLabelPrint;
+    if (editor) {
+        m_w->panels().setStatus("toolset", true);
+        button = m_w->toolsetPanel()->findChild<QPushButton *>("tbLabelPrint");
+        QVERIFY(button);
+        m_w->toolsetPanel()->findChild<QLineEdit *>("leT")->setText("7");
+    }
+    // Two more presses while the label is painted, as the window system
+    // hands them over once the program listens again.
+    m_printer->onBegin = [&]() {
+        // The panel's presses come through its window, the editor's to its button.
+        QObject *target = editor ? static_cast<QObject *>(button) : m_w->windowHandle();
+        const QPointF at = editor ? QPointF(button->rect().center())
+                                  : QPointF(button->mapTo(m_w.get(), button->rect().center()));
+        for (int press = 0; press < 2; ++press)
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    target, new QMouseEvent(type, at, at, button->mapToGlobal(button->rect().center()),
+                                            Qt::LeftButton,
+                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                            Qt::NoModifier));
+    };
+    button->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_printer->begins, 1);
+    QVERIFY(m_boxes.isEmpty());
+    QTRY_COMPARE(spooler.labels().size(), 1);
+    QCOMPARE(spooler.jobs(), QStringList());
+    // A press after the print prints again.
+    m_printer->onBegin = nullptr;
+    button->click();
+    QCOMPARE(m_printer->begins, 2);
+    QTRY_COMPARE(spooler.labels().size(), 2);
 }
 
 void TestLabelPanel::filledPanelScreenshot()

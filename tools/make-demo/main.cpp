@@ -444,6 +444,10 @@ int main(int argc, char *argv[])
         s.setValue(QStringLiteral("/camera/XCalibration"), 0.01);
     if (!s.contains(QStringLiteral("/camera/ZCalibration")))
         s.setValue(QStringLiteral("/camera/ZCalibration"), 0.01);
+    // The demo's label printer writes each label on a sheet: the label is
+    // moved onto it whole (the layout starts above the paint area).
+    if (!s.contains(QStringLiteral("/Printer/offsetX")))
+        s.setValue(QStringLiteral("/Printer/offsetX"), -40);
     // The tooling-table list offers the post-processor.
     if (!s.contains(QStringLiteral("/Machine/ppEnabled")))
         s.setValue(QStringLiteral("/Machine/ppEnabled"), true);

@@ -3,9 +3,12 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
+
+#include <algorithm>
 
 bool sLabelData::isBlank() const
 {
@@ -21,6 +24,17 @@ QString LabelPainter::footer(const QString &logoText, const QDateTime &when)
            when.time().toString(Qt::TextDate);
 }
 
+void LabelPainter::drawValue(QPainter &painter, const QRect &box, const QString &value)
+{
+    // Right-aligned at the top of the box; a face whose ascent is taller than
+    // the box keeps its baseline on the box's bottom, so neither the foot of
+    // the digits nor the decimal point leaves the box, nor reaches the line
+    // below.
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const qreal baseline = box.top() + std::min(metrics.ascent(), qreal(box.height()));
+    painter.drawText(QPointF(box.right() + 1 - metrics.horizontalAdvance(value), baseline), value);
+}
+
 void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX, int offsetY,
                          const QString &footer)
 {
@@ -28,6 +42,9 @@ void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX
 
     const int x0 = offsetY + 40;
     const int y0 = offsetX - 75;
+
+    // Boxed texts are never cut at their box.
+    const int unclipped = Qt::TextDontClip;
 
     // One font changed row by row.
     QFont font(QStringLiteral("Sans Serif"), 10, 75, false);
@@ -43,13 +60,14 @@ void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX
     painter.setFont(font);
     pen.setColor(Qt::white);
     painter.setPen(pen);
-    painter.drawText(QRect(x0, y0 - 15, 150, 17), Qt::AlignHCenter | Qt::AlignVCenter, label.machine);
+    painter.drawText(QRect(x0, y0 - 15, 150, 17), Qt::AlignHCenter | Qt::AlignVCenter | unclipped,
+                     label.machine);
 
     pen.setColor(Qt::black);
     painter.setPen(pen);
     font.setWeight(50);
     painter.setFont(font);
-    painter.drawText(QRect(x0 + 150, y0 - 15, 150, 17), Qt::AlignRight | Qt::AlignTop, label.toolset);
+    painter.drawText(QRect(x0 + 150, y0 - 15, 150, 17), Qt::AlignRight | Qt::AlignTop | unclipped, label.toolset);
 
     font.setPointSize(12);
     painter.setFont(font);
@@ -62,8 +80,8 @@ void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX
     painter.setFont(font);
     painter.drawText(QPoint(x0, y0 + 55), QStringLiteral("X"));
     painter.drawText(QPoint(x0, y0 + 85), QStringLiteral("Z"));
-    painter.drawText(QRect(x0 + 35, y0 + 30, 160, 30), Qt::AlignRight | Qt::AlignTop, label.x);
-    painter.drawText(QRect(x0 + 35, y0 + 60, 160, 30), Qt::AlignRight | Qt::AlignTop, label.z);
+    drawValue(painter, QRect(x0 + 35, y0 + 30, 160, 30), label.x);
+    drawValue(painter, QRect(x0 + 35, y0 + 60, 160, 30), label.z);
 
     font.setPointSize(12);
     painter.setFont(font);

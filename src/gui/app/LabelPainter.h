@@ -4,6 +4,7 @@
 #include <QString>
 
 class QPainter;
+class QRect;
 
 // What one tool label shows. The values come already formatted by the caller.
 struct sLabelData
@@ -36,4 +37,7 @@ public:
 
     // The footer line: the vendor's label text, then the date and the time.
     static QString footer(const QString &logoText, const QDateTime &when);
+
+private:
+    static void drawValue(QPainter &painter, const QRect &box, const QString &value);
 };

@@ -6,15 +6,20 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPainter>
+#include <QFileInfo>
+#include <QPageLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "camera/VideoDevice.h"
 #include "shared/App.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
+#include "widgets/OperatorInput.h"
 #include "widgets/animatedwidgets.h"
 
 namespace
@@ -25,10 +30,39 @@ QString mwText(const char *text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
-LabelPrinter::PrinterSource &printerSource()
+struct Source
 {
-    static LabelPrinter::PrinterSource source;
+    LabelPrinter::PrinterSource open;
+    QString queue;
+};
+
+Source &printerSource()
+{
+    static Source source;
     return source;
+}
+
+// Presses made while the GUI thread was busy printing wait in the window
+// system's queue: they are taken out and dropped before the buttons come
+// back, on every road that asks for a print.
+class PressesDropped : public QObject
+{
+public:
+    PressesDropped()
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    ~PressesDropped() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override { return isOperatorInput(e); }
+};
+
+// A file the painter has finished: there and not empty.
+bool fileComplete(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.isFile() && info.size() > 0;
 }
 } // namespace
 
@@ -41,18 +75,33 @@ LabelPrinter::LabelPrinter(QWidget *window, QPushButton *printButton, QWidget *c
 
 LabelPrinter::~LabelPrinter() = default;
 
-void LabelPrinter::setPrinterSource(PrinterSource source)
+void LabelPrinter::setPrinterSource(PrinterSource source, const QString &queue)
 {
-    printerSource() = std::move(source);
+    printerSource() = Source{std::move(source), queue};
 }
 
-std::shared_ptr<QPaintDevice> LabelPrinter::openPrinter()
+QString LabelPrinter::printerQueue()
 {
-    if (printerSource())
-        return printerSource()();
+    if (printerSource().open)
+        return printerSource().queue;
+    return QPrinterInfo::defaultPrinterName();
+}
+
+std::shared_ptr<QPaintDevice> LabelPrinter::openPrinter(const QString &queue, const QString &file)
+{
+    if (printerSource().open)
+        return printerSource().open(file);
+    if (queue.isEmpty())
+        return nullptr;
     auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+    printer->setPrinterName(queue);
     if (printer->printerName().isEmpty())
         return nullptr;
+    // The queue's own page, painted into a file the spooler is handed: only
+    // so is the job's id known.
+    const QPageLayout page = printer->pageLayout();
+    printer->setOutputFileName(file);
+    printer->setPageLayout(page);
     return printer;
 }
 
@@ -71,6 +120,9 @@ void LabelPrinter::enterBusyState()
 
 void LabelPrinter::leaveBusyState()
 {
+    {
+        const PressesDropped dropped;
+    }
     QApplication::restoreOverrideCursor();
     if (cameraPanel)
         cameraPanel->setUpdatesEnabled(true);
@@ -91,10 +143,11 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         return Result::Blank;
     }
 
-    PrintSpooler spooler;
-    QString queue;
-    // A spooler that cannot be asked (no lpq, no answer) is no ready printer.
-    if (!spooler.queryQueue(queue) || !PrintSpooler::isReady(queue)) {
+    const QString queue = printerQueue();
+    PrintSpooler spooler(queue);
+    // A spooler that cannot be asked (no lpq, no answer) is no ready printer,
+    // nor is a queue that refuses jobs.
+    if (!spooler.queueReady()) {
         QMessageBoxKovra::critical(window, MachineSettings.vendorName, mwText("Printer is not ready"), QMessageBox::Ok);
         return Result::NotReady;
     }
@@ -108,7 +161,9 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     const int offsetX = settings.value(QStringLiteral("/Printer/offsetX"), 0).toInt();
     const int offsetY = settings.value(QStringLiteral("/Printer/offsetY"), 0).toInt();
 
-    std::shared_ptr<QPaintDevice> printer = openPrinter();
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("label.pdf"));
+    std::shared_ptr<QPaintDevice> printer = folder.isValid() ? openPrinter(queue, file) : nullptr;
     if (!printer) {
         leaveBusyState();
         QMessageBoxKovra::critical(window, mwText("Error"), mwText("No printer available"), QMessageBox::Ok);
@@ -125,36 +180,36 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     QPainter painter;
     if (!painter.begin(printer.get())) {
         // Nothing reached the spooler; an empty queue must not pass for a print.
-        leaveBusyState();
-        QMessageBoxKovra::critical(window, MachineSettings.vendorName, mwText("Printer problem. Check printer"),
-                                   QMessageBox::Ok);
-        return Result::PrinterProblem;
+        return printerProblem();
     }
     LabelPainter::paint(painter, label, offsetX, offsetY,
                         LabelPainter::footer(MachineSettings.logoPrint, QDateTime::currentDateTime()));
-    painter.end();
-    // Hand the job over now rather than when the printer goes.
+    const bool painted = painter.end();
+    // The file is complete once the printer has gone.
     printer.reset();
 
-    // Presses of the print button made while the GUI thread was busy are dropped.
-    if (printButton)
-        QCoreApplication::removePostedEvents(printButton);
+    // A job the spooler did not take printed nothing.
+    QString job;
+    if (!painted || !fileComplete(file) || !spooler.submit(file, QStringLiteral("label"), job))
+        return printerProblem();
 
     const int delay = settings.value(QStringLiteral("/Printer/Delay"), 4500).toInt();
     if (delay > 0)
         QThread::msleep(ulong(delay));
 
-    // Whether lpq answered or not, only "no entries" tells the job has gone.
-    spooler.queryQueue(queue);
-    MachineSettings.printing = false;
-
-    if (PrintSpooler::isEmptyQueue(queue)) {
+    // Only this job is followed: others in the queue are none of its business.
+    if (spooler.jobGone(job)) {
         leaveBusyState();
         clearFieldsAfterPrint();
         return Result::Printed;
     }
 
-    spooler.removeJobs();
+    spooler.removeJob(job);
+    return printerProblem();
+}
+
+LabelPrinter::Result LabelPrinter::printerProblem()
+{
     leaveBusyState();
     QMessageBoxKovra::critical(window, MachineSettings.vendorName, mwText("Printer problem. Check printer"),
                                QMessageBox::Ok);

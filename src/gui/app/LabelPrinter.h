@@ -18,7 +18,8 @@ class QPushButton;
 class QWidget;
 
 // Prints one tool label on the default printer, which is the label printer
-// behind the print spooler. While the label is painted and spooled the GUI
+// behind the print spooler: the label is painted into a PDF file on the
+// queue's page and handed to that queue, and only that job is followed. While the label is painted and spooled the GUI
 // shows the printing state: wait cursor, print button off, camera capture
 // paused and the camera panel frozen; every way out of that state undoes it.
 class LabelPrinter : public QObject
@@ -27,10 +28,10 @@ class LabelPrinter : public QObject
 public:
     enum class Result {
         Blank,           // nothing but a machine name: warned
-        NotReady,        // the spooler does not report the label printer ready: warned
+        NotReady,        // the spooler does not report the label printer ready and taking jobs: warned
         Busy,            // a print is running: nothing done
         NoPrinter,       // no default printer: warned
-        PrinterProblem,  // the job did not leave the queue (removed) or could not be painted: warned
+        PrinterProblem,  // the job was not taken, or did not leave the queue (removed), or could not be painted: warned
         Printed
     };
 
@@ -48,18 +49,23 @@ public:
 
     Result print(const sLabelData &label);
 
-    // Gives the printer in place of the default one (null: back to the
-    // default printer). Lets a test keep what a print paints.
-    using PrinterSource = std::function<std::shared_ptr<QPaintDevice>()>;
-    static void setPrinterSource(PrinterSource source);
+    // Gives the queue and the printer in place of the default ones (null
+    // source: back to the default printer). Lets a test keep what a print
+    // paints; the source is handed the file the spooler is given.
+    using PrinterSource = std::function<std::shared_ptr<QPaintDevice>(const QString &file)>;
+    static void setPrinterSource(PrinterSource source, const QString &queue = QString());
 
 protected:
-    // The printer of the label, null when the system has no default printer.
-    virtual std::shared_ptr<QPaintDevice> openPrinter();
+    // The name of the queue printed on: the default printer's.
+    virtual QString printerQueue();
+    // The printer of the label on that queue, painting into file; null when
+    // the system has no default printer.
+    virtual std::shared_ptr<QPaintDevice> openPrinter(const QString &queue, const QString &file);
 
 private:
     void enterBusyState();
     void leaveBusyState();
+    Result printerProblem();
     void clearFieldsAfterPrint();
 
     QPointer<QWidget> window;

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "widgets/OperatorInput.h"
+
 int DncScript::timeLimitMs = 2000;
 
 namespace {
@@ -70,21 +72,7 @@ public:
     }
     bool eventFilter(QObject *, QEvent *e) override
     {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::Wheel:
-        case QEvent::Close:
-            return !boxOpen();
-        default:
-            return false;
-        }
+        return (isOperatorInput(e) || e->type() == QEvent::Close) && !boxOpen();
     }
 
 private:

@@ -12,11 +12,20 @@ FakeSpooler::FakeSpooler(bool withLpq)
                       "while [ -e \"$d/lpq.called.$n\" ]; do n=$((n+1)); done\n"
                       ": > \"$d/lpq.called.$n\"\n"
                       "echo \"lpq $*\" >> \"$d/calls\"\n"
-                      "echo \"LANG=$LANG HOME=${HOME-unset} USER=${USER-unset}\" > \"$d/lpq.env\"\n"
+                      "echo \"LANG=$LANG HOME=${HOME-unset} USER=${USER-unset} CUPS_SERVER=${CUPS_SERVER-unset}\" "
+                      "> \"$d/lpq.env\"\n"
                       "[ -e \"$d/lpq.$n.hang\" ] && exec /bin/sleep 10\n"
                       "if [ -e \"$d/lpq.$n\" ]; then exec /bin/cat \"$d/lpq.$n\"; fi\n"
-                      "[ -e \"$d/lpq.out\" ] && exec /bin/cat \"$d/lpq.out\"\n");
+                      "[ -e \"$d/lpq.out\" ] && exec /bin/cat \"$d/lpq.out\"\n"
+                      "exit 0\n");
     script("lprm", "echo \"lprm $*\" >> \"$d/calls\"\n");
+    // The queue named takes jobs, and each job is number 17, unless told otherwise.
+    script("lpstat", "echo \"lpstat $*\" >> \"$d/calls\"\n"
+                     "[ -e \"$d/lpstat.out\" ] && exec /bin/cat \"$d/lpstat.out\"\n"
+                     "echo \"$2 accepting requests since Sat Dec 12 10:00:00 2026\"\n");
+    script("lp", "echo \"lp $*\" >> \"$d/calls\"\n"
+                 "if [ -e \"$d/lp.out\" ]; then /bin/cat \"$d/lp.out\"; exit 1; fi\n"
+                 "echo \"request id is LabelWriter-17 (1 file(s))\"\n");
     qputenv("PATH", m_bin.toLocal8Bit());
 }
 
@@ -31,6 +40,22 @@ void FakeSpooler::answer(int call, const QByteArray &output)
         write(QString("lpq.%1.hang").arg(call), "");
     else
         write(QString("lpq.%1").arg(call), output);
+}
+
+void FakeSpooler::acceptance(const QByteArray &output)
+{
+    write("lpstat.out", output);
+}
+
+void FakeSpooler::refuseJobs(const QByteArray &output)
+{
+    write("lp.out", output);
+}
+
+bool FakeSpooler::writeLabelFile(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write("%PDF-1.4 label\n") > 0 && f.flush();
 }
 
 QStringList FakeSpooler::calls() const

@@ -9,7 +9,8 @@
 // while the object lives. The child sees only LANG=en, so the fakes find their
 // canned answers beside themselves: lpq answers its n-th call with the file
 // "lpq.<n>" (or "lpq.out"), hangs when "lpq.<n>.hang" exists, and records its
-// environment; both tools log their calls.
+// environment; lpstat says the queue named accepts requests and lp takes each
+// job as "LabelWriter-17" unless told otherwise; every tool logs its calls.
 class FakeSpooler
 {
 public:
@@ -18,10 +19,16 @@ public:
 
     // Answer of the n-th lpq call (1-based); "hang" makes it never finish.
     void answer(int call, const QByteArray &output);
+    // What "lpstat -a" answers in place of "<queue> accepting requests ...".
+    void acceptance(const QByteArray &output);
+    // lp fails with this answer rather than take the job.
+    void refuseJobs(const QByteArray &output);
+    // Leaves in file what a painted label leaves for lp to take.
+    static bool writeLabelFile(const QString &file);
     // The calls made, one "<tool> <arguments>" line each.
     QStringList calls() const;
     int lpqCalls() const;
-    // "LANG=... HOME=... USER=..." as the last lpq saw them ("unset" when absent).
+    // "LANG=... HOME=... USER=... CUPS_SERVER=..." as the last lpq saw them ("unset" when absent).
     QString lpqEnvironment() const;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 class QImage;
@@ -9,3 +10,9 @@ class QImage;
 // background). Empty when nothing stands out. Measured on the picture, so it
 // tells what the operator sees, whatever font properties claim.
 QRect paintedInk(const QImage &image, const QRect &area);
+
+// The separate marks (8-connected dark pixels, grey below 128) in area, as
+// their bounding boxes, in the order first met row by row; specks of fewer
+// than three pixels left out. A glyph cut at a box loses its lower marks (a
+// decimal point) and height, whatever the face.
+QList<QRect> inkMarks(const QImage &image, const QRect &area);
