@@ -14,7 +14,6 @@
 #include "keyboard/myinputpanelcontext.h"
 #include "widgets/QExtDoubleValidator.h"
 #include "widgets/QMessageBoxKovra.h"
-#include "app/MeasureCommands.h"
 #include "shared/CheckedStore.h"
 #include "shared/SharedStruct.h"
 #include "tooling/ToolRules.h"
@@ -662,7 +661,7 @@ bool cToolset::takeMeasure(bool isX, const QString &text)
     if (!ok)
         return true; // nothing measured: the field stays as it is
     if (isX)
-        value = MeasureCommands::storedX(value, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
+        value = storedX(value, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
     const double nominal = (isX ? fieldValue(ui->leXTh, "Xth") : fieldValue(ui->leZTh, "Zth")).toDouble();
     const double plus = (isX ? fieldValue(ui->leXTolPlus, "XtolPlus") : fieldValue(ui->leZTolPlus, "ZtolPlus")).toDouble();
     const double minus =
