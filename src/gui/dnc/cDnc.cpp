@@ -462,7 +462,7 @@ void cDnc::getMeasure()
     if (!target)
         return;
     const DatiDnc &f = fields.at(row);
-    // A measure fills the field: the keys leave before the measure server's boxes.
+    // A measure fills the field: the keys typing into it are done.
     MyInputPanelContext::fieldDone(this);
     QString text;
     if (!(f.GetX ? measure->getX(text, button) : measure->getZ(text, button)))

@@ -684,7 +684,7 @@ void cToolset::slotReadmeasure()
     const bool isX = button == ui->tbSaveXset;
     const bool isZ = button == ui->tbSaveZset;
     if ((isX || isZ) && measureServer) {
-        // Before the measure server's boxes.
+        // A measure fills a field: the keys typing into it are done.
         MyInputPanelContext::fieldDone(this);
         QString text;
         const bool got = isX ? measureServer->getX(text, button) : measureServer->getZ(text, button);
