@@ -29,6 +29,10 @@ public:
     // Every place that takes the live axes as a measure asks this first: true
     // (after one box) when the board no longer answers and nothing may be taken.
     static bool refusedForSilence(cAxisInterface *axis, QWidget *parent = nullptr);
+    // What a measure of that axis asks before it is taken, whatever road it
+    // comes by (a measure button, a picked corner): a display mode other
+    // than the machine's, an incremental axis. False when declined.
+    static bool modesAccepted(eAxisType axisType);
 
 protected:
     // Where the values come from; the measuring rules above do not change

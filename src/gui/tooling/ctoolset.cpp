@@ -654,12 +654,9 @@ bool cToolset::isDuplicated(int t, int idTool)
 
 // Measures and requests -------------------------------------------------------
 
-bool cToolset::takeMeasure(bool isX, const QString &text)
+bool cToolset::takeMeasure(bool isX, double shown)
 {
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return true; // nothing measured: the field stays as it is
+    double value = shown;
     if (isX)
         value = storedX(value, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
     const double nominal = (isX ? fieldValue(ui->leXTh, "Xth") : fieldValue(ui->leZTh, "Zth")).toDouble();
@@ -688,7 +685,10 @@ void cToolset::slotReadmeasure()
         MyInputPanelContext::fieldDone(this);
         QString text;
         const bool got = isX ? measureServer->getX(text, button) : measureServer->getZ(text, button);
-        if (got && !takeMeasure(isX, text))
+        bool ok = false;
+        // No number measured: the field stays as it is.
+        const double value = text.trimmed().toDouble(&ok);
+        if (got && ok && !takeMeasure(isX, value))
             return;
     }
     updateList();
@@ -716,14 +716,12 @@ void cToolset::slotSetCircle()
     emit sigShowKeyboard(true);
 }
 
-void cToolset::setX(QString text)
+void cToolset::takeCorner(double shownX, double shownZ)
 {
-    putMeasure(ui->leX, "x", text);
-}
-
-void cToolset::setZ(QString text)
-{
-    putMeasure(ui->leZ, "z", text);
+    if (MeasureServer::modesAccepted(MeasureServer::X))
+        takeMeasure(true, shownX);
+    if (MeasureServer::modesAccepted(MeasureServer::Z))
+        takeMeasure(false, shownZ);
 }
 
 void cToolset::setCr(QString text)
