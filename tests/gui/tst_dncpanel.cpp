@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
@@ -738,6 +739,46 @@ private slots:
         trip << le(4)->text();
         m_panel->closeForm();
         QTEST(trip.join(" | "), "trip");
+    }
+
+    // A bit field keeps the bits its list does not name: drawing the panel
+    // changes no value and stores nothing (no refusal on a read-only
+    // database either); toggling an item changes its bit alone.
+    void bitFieldKeepsUnnamedBits_data()
+    {
+        QTest::addColumn<int>("stored");  // Opt (items a, b, c) in the dnc row
+        QTest::addColumn<int>("toggled"); // item toggled; -1: drawn only, on a read-only database
+        QTest::addColumn<int>("after");
+        QTest::newRow("8 drawn") << 8 << -1 << 8;
+        QTest::newRow("13 drawn") << 13 << -1 << 13;
+        QTest::newRow("8, b set") << 8 << 1 << 10;
+        QTest::newRow("13, a cleared") << 13 << 0 << 12;
+    }
+    void bitFieldKeepsUnnamedBits()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, toggled);
+        QFETCH(int, after);
+        MessageBoxRecorder rec;
+        QSignalSpy closed(m_panel, &cDnc::sigCloseDncSocket);
+        QVERIFY(ToolingDb::exec(QString("INSERT INTO dnc(idTool, dncNum1) VALUES(%1, %2)").arg(m_tool).arg(stored)));
+        QVERIFY(open(true));
+        auto *bits = qobject_cast<CheckBoxList *>(ed(3));
+        QVERIFY(bits);
+        m_host.grab();
+        const auto writable = qScopeGuard([] { ToolingDb::exec("PRAGMA query_only=0"); });
+        if (toggled >= 0)
+            bits->setItemData(toggled, !bits->itemData(toggled, Qt::UserRole).toBool(), Qt::UserRole);
+        else
+            QVERIFY(ToolingDb::exec("PRAGMA query_only=1"));
+        m_host.grab();
+        QCOMPARE(bits->getValue(), after);
+        QCOMPARE(m_panel->hasChangedData(), toggled >= 0);
+        m_panel->closeForm();
+        QVERIFY(ToolingDb::exec("PRAGMA query_only=0"));
+        QCOMPARE(rec.boxes().size(), 0);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(dnc("dncNum1").toInt(), after);
     }
 
     void standAloneNeverStores()
