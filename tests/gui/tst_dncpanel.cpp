@@ -743,7 +743,8 @@ private slots:
 
     // A bit field keeps the bits its list does not name: drawing the panel
     // changes no value and stores nothing (no refusal on a read-only
-    // database either); toggling an item changes its bit alone.
+    // database either); toggling an item changes its bit alone, and the
+    // field's script runs on the value the toggle made.
     void bitFieldKeepsUnnamedBits_data()
     {
         QTest::addColumn<int>("stored");  // Opt (items a, b, c) in the dnc row
@@ -761,6 +762,8 @@ private slots:
         QFETCH(int, after);
         MessageBoxRecorder rec;
         QSignalSpy closed(m_panel, &cDnc::sigCloseDncSocket);
+        writeLayout("t.dnc", QByteArray(kLayout).replace("SqlField=dncNum1\n",
+                                                         "SqlField=dncNum1\nScript=\"blfOut.push('8|' + blfVal[3]); blfOut\"\n"));
         QVERIFY(ToolingDb::exec(QString("INSERT INTO dnc(idTool, dncNum1) VALUES(%1, %2)").arg(m_tool).arg(stored)));
         QVERIFY(open(true));
         auto *bits = qobject_cast<CheckBoxList *>(ed(3));
@@ -773,6 +776,7 @@ private slots:
             QVERIFY(ToolingDb::exec("PRAGMA query_only=1"));
         m_host.grab();
         QCOMPARE(bits->getValue(), after);
+        QCOMPARE(le(8)->text(), toggled >= 0 ? QString::number(after) : QString());
         QCOMPARE(m_panel->hasChangedData(), toggled >= 0);
         m_panel->closeForm();
         QVERIFY(ToolingDb::exec("PRAGMA query_only=0"));
