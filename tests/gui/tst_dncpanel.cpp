@@ -863,6 +863,16 @@ private slots:
                                    << "-1 | V -1 [32,255] | -1";
         QTest::newRow("server 300") << QByteArray("FieldType=int\nFormat=%c") << "server" << "300"
                                     << "300 | V 300 [32,255] | 300";
+        // A script's or a measure's number is the code; one the bounds refuse
+        // is refused as it is, never read as a character.
+        QTest::newRow("script 65 into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "65"
+                                           << repeated(5, "A");
+        QTest::newRow("script 5 into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "5"
+                                          << "05 | V 5 [32,255] | 05";
+        QTest::newRow("script B into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "B"
+                                          << repeated(5, "B");
+        QTest::newRow("measure 5.3 into %c") << QByteArray("FieldType=int\nFormat=%c") << "measure" << "5.3"
+                                             << "05 | V 5 [32,255]";
         QTest::newRow("typed 300 stops at 30") << QByteArray("FieldType=int\nFormat=%c") << "typed" << "300"
                                                << "30 | V 30 [32,255] | 30";
         QTest::newRow("%3c typed 66") << QByteArray("FieldType=int\nFormat=%3c") << "typed" << "66"
