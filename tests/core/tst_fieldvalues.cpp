@@ -95,6 +95,8 @@ private slots:
         row("T%03d holding T007, 8 computed", "int", "T%03d", true, "T007", "7", "8", 8.0);
         row("T%03d, the Format's own text", "int", "T%03d", true, 7, "7", "T008", 8.0);
         row("%c holding A", "int", "%c", true, "A", "65", "66", 66.0);
+        row("%c, a decimal 5 is code 5", "int", "%c", true, "A", "65", "5", 5.0);
+        row("%c, no number through the Format", "int", "%c", true, "A", "65", "B", 66.0);
         row("%x, a decimal fraction", "int", "%x", true, "c8", "200", "7.9", 7.9);
         row("int a million, no exponent", "int", "%x", true, "f4240", "1000000", "1e6", 1e6);
         row("%.2f mm holding 12.35 mm", "float", "%.2f mm", true, "12.35 mm", "12.35", "13.35", 13.35);
@@ -130,6 +132,10 @@ private slots:
         QTest::newRow("%#o") << "%#o" << 8.0 << "010" << 8.0;
         QTest::newRow("T%03d truncates") << "T%03d" << 7.9 << "T007" << 7.0;
         QTest::newRow("%c") << "%c" << 65.0 << "A" << 65.0;
+        // No character: a number that does not read as one.
+        QTest::newRow("%c code 5") << "%c" << 5.0 << "05" << 5.0;
+        QTest::newRow("%c code 300") << "%c" << 300.0 << "300" << 300.0;
+        QTest::newRow("%3c code 5") << "%3c" << 5.0 << "5" << 5.0;
         QTest::newRow("beyond int") << "%d" << 1e12 << "1000000000000" << 1e12;
         QTest::newRow("no Format") << "" << 5.0 << "" << 5.0;
     }

@@ -983,6 +983,40 @@ private slots:
         QTEST(m_head->model.tag.toHex(), "tag");
     }
 
+    // A bit field keeps the bits its list does not name: drawing the editor
+    // changes nothing, toggling an item changes its bit alone, and the
+    // write sends the value whole.
+    void bitFieldKeepsUnnamedBits_data()
+    {
+        QTest::addColumn<QByteArray>("read");  // hex, the field's byte on the tag
+        QTest::addColumn<int>("toggled");       // item toggled; -1: none
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("13 drawn") << QByteArray("0d") << -1 << QByteArray("0d");
+        QTest::newRow("8 drawn") << QByteArray("08") << -1 << QByteArray("08");
+        QTest::newRow("13, y set") << QByteArray("0d") << 1 << QByteArray("0f");
+        QTest::newRow("8, x set") << QByteArray("08") << 0 << QByteArray("09");
+    }
+    void bitFieldKeepsUnnamedBits()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(int, toggled);
+        MessageBoxRecorder rec;
+        QVERIFY(open("TagSize=1", {"Label=L\nByteLength=1\nType=UBIN\nBitField=1\nList=\"x;y;z\""}));
+        m_head->model.tag = QByteArray::fromHex(read);
+        m_ui->form()->pbRead->click();
+        auto *bits = qobject_cast<CheckBoxList *>(ed(0));
+        QVERIFY(bits);
+        m_host.grab();
+        if (toggled >= 0)
+            bits->setItemData(toggled, !bits->itemData(toggled, Qt::UserRole).toBool(), Qt::UserRole);
+        m_host.grab();
+        m_head->model.tag = QByteArray(1, '\0');
+        m_ui->form()->pbWrite->click();
+        QCOMPARE(rec.boxes().size(), 1);
+        QCOMPARE(rec.boxes().first().text, QString("Tag written with success"));
+        QTEST(m_head->model.tag.toHex(), "written");
+    }
+
     // A script's value goes to the tag as the number it computed, or the
     // number its text means through the field's Format, and reads back as
     // shown; a text that is no number is refused, naming the field, and the

@@ -37,6 +37,8 @@
 #include "support/Screenshot.h"
 #include "support/StorageFault.h"
 #include "support/TestWorkDir.h"
+#include "support/ToolingDb.h"
+#include "tooling/csetlist.h"
 #include "tooling/ctoolset.h"
 
 namespace {
@@ -122,6 +124,8 @@ private slots:
     void rotation();
     void pickedPoints_data();
     void pickedPoints();
+    void measuredXRoads_data();
+    void measuredXRoads();
     void noPointWritesNothing_data();
     void noPointWritesNothing();
     void manualTwoPoints();
@@ -1243,6 +1247,77 @@ void TestCommands::pickedPoints()
     const QStringList empty{"", "", ""};
     QCOMPARE(label, panel == "labelPrint" ? fields : empty);
     QCOMPARE(table, panel == "toolset" ? fields : empty);
+}
+
+// Every road of a measured X into a tool (the editor's X button, a picked
+// corner) asks the same questions and puts the X in the mode the machine
+// stores tools in, whichever mode the display shows.
+void TestCommands::measuredXRoads_data()
+{
+    QTest::addColumn<bool>("corner");
+    QTest::addColumn<bool>("radiusStored");
+    QTest::addColumn<bool>("diameterShown");
+    QTest::addColumn<bool>("tolerance"); // 10 +/- 0.01 against a radius of 12.5
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("x");      // the field and the stored X afterwards
+    const QString modes = "Current radius/diameter mode different from machine setting\nSave anyway?";
+    const QString beyond = "Measure out of tolerance, overwrite?";
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    for (const bool corner : {false, true}) {
+        const QString road = corner ? "corner: " : "X button: ";
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(road + name)); };
+        *row("radius stored, radius shown") << corner << true << false << false << yes << "" << "12.500";
+        *row("radius stored, diameter shown") << corner << true << true << false << yes << modes << "12.500";
+        *row("diameter stored, radius shown") << corner << false << false << false << yes << modes << "25.000";
+        *row("diameter stored, diameter shown") << corner << false << true << false << yes << "" << "25.000";
+        *row("modes declined") << corner << true << true << false << no << modes << "10.000";
+        *row("beyond the tolerance, kept") << corner << true << false << true << no << beyond << "10.000";
+        *row("beyond the tolerance, overwritten") << corner << true << false << true << yes << beyond << "12.500";
+    }
+}
+
+void TestCommands::measuredXRoads()
+{
+    QFETCH(bool, corner);
+    QFETCH(bool, radiusStored);
+    QFETCH(bool, diameterShown);
+    QFETCH(bool, tolerance);
+    QFETCH(int, answer);
+    QFETCH(QString, box);
+    QFETCH(QString, x);
+    build({}, "LATHE", false, radiusStored);
+    ToolingDb::addTool(ToolingDb::addTable(m_w->currentMachine(), "T1"), 1, 10, 1);
+    ui->tbRadDia->setChecked(diameterShown);
+    QCOMPARE(CurrentMachine.isRadius, !diameterShown);
+    ui->tbSetList->click();
+    m_w->setListPanel()->findChild<QPushButton *>("tbEdit")->click();
+    cToolset *editor = m_w->toolsetPanel();
+    QVERIFY(m_w->panels().isEnlarged("toolset"));
+    QLineEdit *leX = editor->findChild<QLineEdit *>("leX");
+    QCOMPARE(leX->text(), QString("10.000"));
+    if (tolerance) {
+        editor->findChild<QLineEdit *>("leXTh")->setText("10");
+        editor->findChild<QLineEdit *>("leXTolPlus")->setText("0.01");
+        editor->findChild<QLineEdit *>("leXTolMinus")->setText("0.01");
+    }
+    // A radius of 12.5 mm on the axis (the machine's X reference is 1 mm)
+    // and in the picture.
+    feedPosition(11.5, -3.25);
+    m_boxes.clear();
+    m_answers = {QMessageBox::StandardButton(answer)};
+    if (corner)
+        emit m_w->cameraPanel()->setRotatedValues(QPointF(12.5, -3.25), false);
+    else
+        editor->findChild<QPushButton *>("tbSaveXset")->click();
+    QStringList boxes;
+    for (const auto &b : m_boxes)
+        boxes << b.text;
+    QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList(box));
+    QCOMPARE(leX->text(), x);
+    editor->findChild<QPushButton *>("tbExitTool")->click();
+    QCOMPARE(ToolingDb::probe("SELECT x FROM tools WHERE t=1").toDouble(), x.toDouble());
 }
 
 // A menu entry without a point hands over the panel's no-point mark: no

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
@@ -746,6 +747,50 @@ private slots:
         QTEST(trip.join(" | "), "trip");
     }
 
+    // A bit field keeps the bits its list does not name: drawing the panel
+    // changes no value and stores nothing (no refusal on a read-only
+    // database either); toggling an item changes its bit alone, and the
+    // field's script runs on the value the toggle made.
+    void bitFieldKeepsUnnamedBits_data()
+    {
+        QTest::addColumn<int>("stored");  // Opt (items a, b, c) in the dnc row
+        QTest::addColumn<int>("toggled"); // item toggled; -1: drawn only, on a read-only database
+        QTest::addColumn<int>("after");
+        QTest::newRow("8 drawn") << 8 << -1 << 8;
+        QTest::newRow("13 drawn") << 13 << -1 << 13;
+        QTest::newRow("8, b set") << 8 << 1 << 10;
+        QTest::newRow("13, a cleared") << 13 << 0 << 12;
+    }
+    void bitFieldKeepsUnnamedBits()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, toggled);
+        QFETCH(int, after);
+        MessageBoxRecorder rec;
+        QSignalSpy closed(m_panel, &cDnc::sigCloseDncSocket);
+        writeLayout("t.dnc", QByteArray(kLayout).replace("SqlField=dncNum1\n",
+                                                         "SqlField=dncNum1\nScript=\"blfOut.push('8|' + blfVal[3]); blfOut\"\n"));
+        QVERIFY(ToolingDb::exec(QString("INSERT INTO dnc(idTool, dncNum1) VALUES(%1, %2)").arg(m_tool).arg(stored)));
+        QVERIFY(open(true));
+        auto *bits = qobject_cast<CheckBoxList *>(ed(3));
+        QVERIFY(bits);
+        m_host.grab();
+        const auto writable = qScopeGuard([] { ToolingDb::exec("PRAGMA query_only=0"); });
+        if (toggled >= 0)
+            bits->setItemData(toggled, !bits->itemData(toggled, Qt::UserRole).toBool(), Qt::UserRole);
+        else
+            QVERIFY(ToolingDb::exec("PRAGMA query_only=1"));
+        m_host.grab();
+        QCOMPARE(bits->getValue(), after);
+        QCOMPARE(le(8)->text(), toggled >= 0 ? QString::number(after) : QString());
+        QCOMPARE(m_panel->hasChangedData(), toggled >= 0);
+        m_panel->closeForm();
+        QVERIFY(ToolingDb::exec("PRAGMA query_only=0"));
+        QCOMPARE(rec.boxes().size(), 0);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(dnc("dncNum1").toInt(), after);
+    }
+
     void standAloneNeverStores()
     {
         QVERIFY(open(false));
@@ -824,6 +869,16 @@ private slots:
                                    << "-1 | V -1 [32,255] | -1";
         QTest::newRow("server 300") << QByteArray("FieldType=int\nFormat=%c") << "server" << "300"
                                     << "300 | V 300 [32,255] | 300";
+        // A script's or a measure's number is the code; one the bounds refuse
+        // is refused as it is, never read as a character.
+        QTest::newRow("script 65 into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "65"
+                                           << repeated(5, "A");
+        QTest::newRow("script 5 into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "5"
+                                          << "05 | V 5 [32,255] | 05";
+        QTest::newRow("script B into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "B"
+                                          << repeated(5, "B");
+        QTest::newRow("measure 5.3 into %c") << QByteArray("FieldType=int\nFormat=%c") << "measure" << "5.3"
+                                             << "05 | V 5 [32,255]";
         QTest::newRow("typed 300 stops at 30") << QByteArray("FieldType=int\nFormat=%c") << "typed" << "300"
                                                << "30 | V 30 [32,255] | 30";
         QTest::newRow("%3c typed 66") << QByteArray("FieldType=int\nFormat=%3c") << "typed" << "66"

@@ -38,8 +38,6 @@ class TestMeasureCommands : public QObject
 private slots:
     void initTestCase() { Q_INIT_RESOURCE(mainwin); }
 
-    void micrometres_data();
-    void micrometres();
     void angleSlider_data();
     void angleSlider();
     void circleReticle_data();
@@ -58,31 +56,6 @@ private slots:
     void vacuumPictures_data();
     void vacuumPictures();
 };
-
-void TestMeasureCommands::micrometres_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<bool>("isMM");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("25 mm") << 25.0 << true << 25000;
-    QTest::newRow("one inch") << 1.0 << false << 25400;
-    QTest::newRow("half inch") << 0.5 << false << 12700;
-    QTest::newRow("inch fraction rounds up") << 0.12345 << false << 3136;   // 3135.63
-    QTest::newRow("mm fraction rounds to nearest") << 12.3456 << true << 12346;
-    QTest::newRow("float-typed half radius") << double(50.0f * 0.5f) << true << 25000;
-    QTest::newRow("value just below a micrometre") << 0.0009999 << true << 1;
-    QTest::newRow("negative") << -1.2346 << true << -1235;
-    QTest::newRow("zero") << 0.0 << false << 0;
-    QTest::newRow("beyond the int range, its bound") << 1e30 << true << INT_MAX;
-}
-
-void TestMeasureCommands::micrometres()
-{
-    QFETCH(double, value);
-    QFETCH(bool, isMM);
-    QFETCH(int, expected);
-    QCOMPARE(toMicrometres(value, isMM), expected);
-}
 
 void TestMeasureCommands::angleSlider_data()
 {

@@ -568,10 +568,10 @@ private slots:
         QTest::addColumn<bool>("metric");
         QTest::addColumn<QString>("stored"); // set in the tool's row before opening
         QTest::addColumn<bool>("inserting");
-        QTest::addColumn<QString>("camera"); // X from the camera; empty: X typed
+        QTest::addColumn<QString>("camera"); // X of a corner from the camera; empty: X typed
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("X from the camera, a field left") << true << "" << false << "2000" << "x 2000 out of -1500 .. 1500";
-        QTest::newRow("X from the camera, new tool") << true << "" << true << "-2000" << "x -2000 out of -1500 .. 1500";
+        QTest::newRow("X from the camera, a field left") << true << "" << false << "2000" << "x 2000.000 out of -1500 .. 1500";
+        QTest::newRow("X from the camera, new tool") << true << "" << true << "-2000" << "x -2000.000 out of -1500 .. 1500";
         QTest::newRow("stored inch tolerance beyond the limit, X typed")
             << false << "XtolPlus=0.8" << false << "" << "XtolPlus 0.8 out of 0 .. 0.5";
     }
@@ -595,7 +595,7 @@ private slots:
             e.le("leT")->setText("7");
         }
         if (!camera.isEmpty())
-            e.panel->setX(camera);
+            e.panel->takeCorner(camera.toDouble(), 1);
         if (inserting)
             e.btn("tbOkTool")->click();
         else

@@ -26,7 +26,7 @@ QList<bool> checks(const CheckBoxList &c)
     return out;
 }
 
-// Repaints the combo the way the screen does, so the value follows the items.
+// Repaints the combo the way the screen does.
 void repaint(CheckBoxList &c)
 {
     c.grab();
@@ -83,6 +83,7 @@ private slots:
     void checkBoxListFresh();
     void checkBoxListSetValue_data();
     void checkBoxListSetValue();
+    void checkBoxListFollowsItems_data();
     void checkBoxListFollowsItems();
     void checkBoxListDelegate();
     void checkBoxListClick();
@@ -109,6 +110,10 @@ void TestWidgets::checkBoxListFresh()
     QCOMPARE(c->getValue(), 0);
     QCOMPARE(spy.size(), 0);
     QCOMPARE(c->view()->editTriggers(), QAbstractItemView::EditTriggers(QAbstractItemView::CurrentChanged));
+    c->SetDisplayText("12");
+    QCOMPARE(c->getValue(), 12);
+    c->SetDisplayText("x");
+    QCOMPARE(c->getValue(), 0);
 }
 
 void TestWidgets::checkBoxListSetValue_data()
@@ -151,35 +156,54 @@ void TestWidgets::checkBoxListSetValue()
     QCOMPARE(spy.size(), emitted);
 }
 
+// The value keeps the bits no item names; toggling an item changes its bit
+// alone, and a repaint changes nothing.
+void TestWidgets::checkBoxListFollowsItems_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QList<int>>("toggled"); // items toggled, in turn
+    QTest::addColumn<QList<bool>>("checked");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("emitted");     // after setValue and the toggles
+    QTest::newRow("8 on three, repainted") << 3 << 8 << QList<int>{} << QList<bool>{false, false, false} << 8 << 1;
+    QTest::newRow("13 on three, repainted") << 3 << 13 << QList<int>{} << QList<bool>{true, false, true} << 13 << 1;
+    QTest::newRow("a bit set beside one unnamed") << 3 << 8 << QList<int>{1} << QList<bool>{false, true, false} << 10
+                                                  << 2;
+    QTest::newRow("a bit cleared beside one unnamed") << 3 << 13 << QList<int>{0} << QList<bool>{false, false, true}
+                                                      << 12 << 2;
+    QTest::newRow("toggled twice, back") << 3 << 13 << QList<int>{2, 2} << QList<bool>{true, false, true} << 13 << 3;
+    QTest::newRow("the fourth item") << 4 << 1 << QList<int>{3} << QList<bool>{true, false, false, true} << 9 << 2;
+    QTest::newRow("unnamed top bit") << 3 << int(0x80000000u) << QList<int>{0} << QList<bool>{true, false, false}
+                                     << int(0x80000001u) << 2;
+}
+
 void TestWidgets::checkBoxListFollowsItems()
 {
+    QFETCH(int, items);
+    QFETCH(int, value);
+    QFETCH(QList<int>, toggled);
+    QFETCH(QList<bool>, checked);
+    QFETCH(int, expected);
+    QFETCH(int, emitted);
     QWidget w;
-    CheckBoxList *c = makeCombo(&w, 4);
-    c->setValue(1);
+    CheckBoxList *c = makeCombo(&w, items);
     QSignalSpy spy(c, &CheckBoxList::checkedItemsChanged);
-    c->setItemData(3, true, Qt::UserRole);
-    QCOMPARE(c->getValue(), 1);
-    repaint(*c);
-    QCOMPARE(c->getValue(), 9);
-    QCOMPARE(spy.size(), 1);
-    repaint(*c);
-    QCOMPARE(spy.size(), 1);
-
-    // A value with bits beyond the items shows until the next repaint.
-    c->setValue(16 + 2);
-    QCOMPARE(c->getValue(), 18);
-    repaint(*c);
-    QCOMPARE(c->getValue(), 2);
-    QCOMPARE(spy.size(), 3);
-
-    // The text is emitted about before it is stored.
     int seen = -1;
     connect(c, &CheckBoxList::checkedItemsChanged, c, [&] { seen = c->getValue(); });
-    c->SetDisplayText("12");
-    QCOMPARE(seen, 2);
-    QCOMPARE(c->getValue(), 12);
-    c->SetDisplayText("x");
-    QCOMPARE(c->getValue(), 0);
+    c->setValue(value);
+    repaint(*c);
+    QCOMPARE(c->getValue(), value);
+    for (int i : toggled) {
+        c->setItemData(i, !c->itemData(i, Qt::UserRole).toBool(), Qt::UserRole);
+        // Told once the value holds the change.
+        QCOMPARE(seen, c->getValue());
+    }
+    repaint(*c);
+    QCOMPARE(checks(*c), checked);
+    QCOMPARE(c->getValue(), expected);
+    QCOMPARE(c->GetDisplayText(), QString::number(quint32(expected)));
+    QCOMPARE(spy.size(), emitted);
 }
 
 void TestWidgets::checkBoxListDelegate()

@@ -1,6 +1,5 @@
 #include "app/MeasureCommands.h"
 
-#include <climits>
 #include <cmath>
 
 #include "camera/GeometryFunctions.h"
@@ -10,16 +9,6 @@ namespace MeasureCommands {
 
 namespace {
 const double kPi = 3.141592654;
-}
-
-int toMicrometres(double value, bool isMM)
-{
-    // A tag's float field can hold lengths no int holds: they keep the
-    // nearest bound.
-    const double um = std::round((isMM ? value : value * 25.4) * 1000.0);
-    if (std::isnan(um))
-        return 0;
-    return um >= double(INT_MAX) ? INT_MAX : um <= double(INT_MIN) ? INT_MIN : int(um);
 }
 
 int referenceMicrometres(qint64 tenths)
@@ -40,15 +29,6 @@ qint64 referenceTenths(const QVariant &micrometres, const QVariant &tenths)
     const qint64 whole = ok && std::isfinite(um) && std::fabs(um) < 1e12 ? std::llround(um * 10.0) : 0;
     const qint64 t = tenths.toString().toLongLong(&ok);
     return ok && referenceMicrometres(t) == referenceMicrometres(whole) ? t : whole;
-}
-
-double storedX(double shown, bool radiusShown, bool radiusStored)
-{
-    if (radiusShown && !radiusStored)
-        return shown + shown;
-    if (!radiusShown && radiusStored)
-        return shown * 0.5;
-    return shown;
 }
 
 void setReference(s_machine &machine, bool x, qint64 tenths)

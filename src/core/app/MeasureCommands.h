@@ -13,11 +13,6 @@ struct s_machine;
 // Arithmetic behind the main window's measuring controls, free of widgets.
 namespace MeasureCommands {
 
-// A typed length (millimetres, or inches when isMM is false) in whole
-// micrometres, rounded to the nearest: one inch is 25400, never 25399.
-// Beyond the int range the nearest bound, no number 0.
-int toMicrometres(double value, bool isMM);
-
 // The default machine's reference (tenths of a micrometre) in the settings
 // file: "System/GaugeX" (or Z) holds whole micrometres truncated toward
 // zero, as every reader of the file takes it as an int; the key of the
@@ -30,11 +25,6 @@ QString referenceTenthsKey(const QString &gaugeKey);
 qint64 referenceTenths(const QVariant &micrometres, const QVariant &tenths);
 // Puts a reference in tenths of a micrometre into the machine's X or Z fields.
 void setReference(s_machine &machine, bool x, qint64 tenths);
-
-// A measured X, a radius or a diameter as the display shows it, in the
-// convention the machine stores tools in: what the tooling editor keeps and
-// the DNC panel sends.
-double storedX(double shown, bool radiusShown, bool radiusStored);
 
 // The angle reticle slider moves in hundredths of a degree; a value one off
 // a tenth snaps to that tenth (2519 -> 2520, 2511 -> 2510).

@@ -111,9 +111,17 @@ QString shownInt(const Rule &r, double n)
     if (std::isfinite(n) && (std::trunc(n) > INT_MAX || std::trunc(n) < INT_MIN))
         return QString::number(std::trunc(n), 'f', 0);
     const int v = ValueFormat::clampedInt(n);
-    if (r.formatted() && r.format.shows(v))
+    if (!r.formatted())
+        return QString();
+    if (r.format.shows(v))
         return r.format.print(v);
-    return r.formatted() ? QString::number(v) : QString();
+    // The bare number must not read as the Format's own text of another
+    // value: code 5 under %c is "05", as "5" is the character 5 (code 53).
+    QString bare = QString::number(v);
+    double other = 0;
+    if (r.format.read(bare, &other) && other != v)
+        bare.prepend(QLatin1Char('0'));
+    return bare;
 }
 
 QString intText(const Rule &r, double n)

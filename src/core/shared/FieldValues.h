@@ -80,7 +80,8 @@ QVariant scriptValue(const Rule &rule, bool line, const QString &text);
 
 // A number as an int field shows it through its Format; the bare number
 // where the Format cannot show it or the int range cannot hold it (so that
-// it is refused as shown). Empty for a field without Format.
+// it is refused as shown), in a form the Format does not read as another
+// value. Empty for a field without Format.
 QString shownInt(const Rule &rule, double value);
 
 // The text an int field shows for a number put into it (a measure, a

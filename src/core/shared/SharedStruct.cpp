@@ -16,6 +16,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 s_MachineSettings MachineSettings;
 s_machine CurrentMachine;
@@ -246,6 +248,25 @@ float ZVal(float value)
     if (!CurrentMachine.IsMM)
         value /= 25.4f;
     return value;
+}
+
+int toMicrometres(double value, bool isMM)
+{
+    // A tag's float field can hold lengths no int holds: they keep the
+    // nearest bound.
+    const double um = std::round((isMM ? value : value * 25.4) * 1000.0);
+    if (std::isnan(um))
+        return 0;
+    return um >= double(INT_MAX) ? INT_MAX : um <= double(INT_MIN) ? INT_MIN : int(um);
+}
+
+double storedX(double shown, bool radiusShown, bool radiusStored)
+{
+    if (radiusShown && !radiusStored)
+        return shown + shown;
+    if (!radiusShown && radiusStored)
+        return shown * 0.5;
+    return shown;
 }
 
 QString MPrn(float value, bool isMM)

@@ -179,6 +179,16 @@ QString MPrn(float value, bool isMM);
 QString MPrnExact(double value, bool isMM);
 QString APrn(float value);
 
+// A typed length (millimetres, or inches when isMM is false) in whole
+// micrometres, rounded to the nearest: one inch is 25400, never 25399.
+// Beyond the int range the nearest bound, no number 0.
+int toMicrometres(double value, bool isMM);
+
+// A measured X, a radius or a diameter as the display shows it, in the
+// convention the machine stores tools in: what the tooling editor keeps and
+// the DNC panel sends.
+double storedX(double shown, bool radiusShown, bool radiusStored);
+
 // Shared small functions ------------------------------------------------------
 
 // Operator manual in "<appFolder>/doc": model word + language suffix + ".pdf",

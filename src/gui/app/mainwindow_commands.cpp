@@ -616,15 +616,15 @@ void MainWindow::getRotatedValues(QPointF val, bool isDiameter)
     // A point's X is a radius; a diameter is a length, never doubled.
     const CameraAxes axes = CameraAxes::of(CurrentMachine);
     const double x = isDiameter ? axes.shownZ(val.x()) : axes.shownX(val.x());
+    const double z = axes.shownZ(val.y());
     const QString xText = MPrn(float(x), axes.isMM);
-    const QString zText = MPrn(float(axes.shownZ(val.y())), axes.isMM);
+    const QString zText = MPrn(float(z), axes.isMM);
     if (table) {
-        if (isDiameter) {
+        // A corner into a tool goes the way of the editor's own measures.
+        if (isDiameter)
             toolset->setCr(xText);
-        } else {
-            toolset->setX(xText);
-            toolset->setZ(zText);
-        }
+        else
+            toolset->takeCorner(x, z);
     } else if (label) {
         if (isDiameter) {
             ui->leRadLabel->setText(xText);

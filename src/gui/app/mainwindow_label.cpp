@@ -32,7 +32,7 @@ void MainWindow::labelCommands()
     if (!button)
         return;
     QString text;
-    // A measure fills the label's field: the keys leave before the measure server's boxes.
+    // A measure fills the label's field: the keys typing into it are done.
     if (button == ui->tbSaveX || button == ui->tbSaveZ)
         MyInputPanelContext::fieldDone(ui->frmLabelPrint);
     if (button == ui->tbSaveX) {

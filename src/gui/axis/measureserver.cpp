@@ -50,12 +50,8 @@ bool MeasureServer::refusedForDevices(cAxisInterface *axis, QWidget *parent)
     return true;
 }
 
-bool MeasureServer::getMeasure(eAxisType axisType, QString &value, QPushButton *button)
+bool MeasureServer::modesAccepted(eAxisType axisType)
 {
-    value.clear();
-    if (refusedForDevices(axis))
-        return false;
-
     QStringList warnings;
     if (axisType == X && CurrentMachine.isRadius != CurrentMachine.isRadiusStored)
         warnings << tr("Current radius/diameter mode different from machine setting");
@@ -63,13 +59,22 @@ bool MeasureServer::getMeasure(eAxisType axisType, QString &value, QPushButton *
         warnings << tr("X axis is in incremental mode");
     if (axisType == Z && CurrentMachine.zIncr)
         warnings << tr("Z axis is in incremental mode");
-    if (!warnings.isEmpty()) {
-        const QString text = warnings.join('\n') + '\n' + tr("Save anyway?");
-        if (QMessageBoxKovra::warning(nullptr, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::No, QString())
-            != QMessageBox::Yes)
-            return false;
-    }
+    if (warnings.isEmpty())
+        return true;
+    const QString text = warnings.join('\n') + '\n' + tr("Save anyway?");
+    return QMessageBoxKovra::warning(nullptr, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No, QString())
+           == QMessageBox::Yes;
+}
+
+bool MeasureServer::getMeasure(eAxisType axisType, QString &value, QPushButton *button)
+{
+    value.clear();
+    if (refusedForDevices(axis))
+        return false;
+
+    if (!modesAccepted(axisType))
+        return false;
 
     // Only an automatic spindle has this panel: without one the registry is not
     // asked, as it would report an invalid id on every measure.

@@ -33,6 +33,10 @@ public:
     // circle or picked points, or a read-out they correct): refused also, after
     // one box, while the camera delivers no frame.
     static bool refusedForDevices(cAxisInterface *axis, QWidget *parent = nullptr);
+    // What a measure of that axis asks before it is taken, whatever road it
+    // comes by (a measure button, a picked corner): a display mode other
+    // than the machine's, an incremental axis. False when declined.
+    static bool modesAccepted(eAxisType axisType);
 
 protected:
     // Where the values come from; the measuring rules above do not change

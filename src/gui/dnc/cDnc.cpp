@@ -12,7 +12,6 @@
 #include <cfloat>
 #include <climits>
 
-#include "app/MeasureCommands.h"
 #include "axis/measureserver.h"
 #include "dnc/DncScript.h"
 #include "dnc/dmScanner.h"
@@ -463,7 +462,7 @@ void cDnc::getMeasure()
     if (!target)
         return;
     const DatiDnc &f = fields.at(row);
-    // A measure fills the field: the keys leave before the measure server's boxes.
+    // A measure fills the field: the keys typing into it are done.
     MyInputPanelContext::fieldDone(this);
     QString text;
     if (!(f.GetX ? measure->getX(text, button) : measure->getZ(text, button)))
@@ -471,7 +470,7 @@ void cDnc::getMeasure()
     double v = text.toDouble();
     // As the tooling editor stores it: one X whichever way the panel was opened.
     if (f.GetX)
-        v = MeasureCommands::storedX(v, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
+        v = storedX(v, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
     const QString q = FieldValues::measureQuestion(f, f.Label, v, tr("Data out of bounds"), tr("Overwrite?"));
     if (!q.isEmpty()) {
         if (QMessageBoxKovra::warning(parentWindow, QStringLiteral("Balluff"), q, QMessageBox::Yes | QMessageBox::No,

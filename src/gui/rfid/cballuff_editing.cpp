@@ -210,7 +210,7 @@ void cBalluffUI::getMeasure()
     if (!target)
         return;
     const DatiCampo &f = fields.at(row);
-    // A measure fills the field: the keys leave before the measure server's boxes.
+    // A measure fills the field: the keys typing into it are done.
     MyInputPanelContext::fieldDone(this);
     QString text;
     double value = 0;

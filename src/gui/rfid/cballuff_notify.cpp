@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "app/MeasureCommands.h"
 #include "shared/IniText.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
@@ -52,7 +51,7 @@ void cBalluffUI::sendTcpMessage()
     }
     // Lengths in whole micrometres, the nearest to the value the field holds.
     auto length = [&](int i) {
-        return MeasureCommands::toMicrometres(fields.at(i).value.toDouble(), CurrentMachine.IsMM);
+        return toMicrometres(fields.at(i).value.toDouble(), CurrentMachine.IsMM);
     };
     const QString payload = QStringLiteral("%1|%2|false|%3|%4|%5|%6")
                                 .arg(fields.at(0).value.toInt())

@@ -14,7 +14,6 @@
 #include "keyboard/myinputpanelcontext.h"
 #include "widgets/QExtDoubleValidator.h"
 #include "widgets/QMessageBoxKovra.h"
-#include "app/MeasureCommands.h"
 #include "shared/CheckedStore.h"
 #include "shared/SharedStruct.h"
 #include "tooling/ToolRules.h"
@@ -655,14 +654,11 @@ bool cToolset::isDuplicated(int t, int idTool)
 
 // Measures and requests -------------------------------------------------------
 
-bool cToolset::takeMeasure(bool isX, const QString &text)
+bool cToolset::takeMeasure(bool isX, double shown)
 {
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return true; // nothing measured: the field stays as it is
+    double value = shown;
     if (isX)
-        value = MeasureCommands::storedX(value, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
+        value = storedX(value, CurrentMachine.isRadius, CurrentMachine.isRadiusStored);
     const double nominal = (isX ? fieldValue(ui->leXTh, "Xth") : fieldValue(ui->leZTh, "Zth")).toDouble();
     const double plus = (isX ? fieldValue(ui->leXTolPlus, "XtolPlus") : fieldValue(ui->leZTolPlus, "ZtolPlus")).toDouble();
     const double minus =
@@ -685,11 +681,14 @@ void cToolset::slotReadmeasure()
     const bool isX = button == ui->tbSaveXset;
     const bool isZ = button == ui->tbSaveZset;
     if ((isX || isZ) && measureServer) {
-        // Before the measure server's boxes.
+        // A measure fills a field: the keys typing into it are done.
         MyInputPanelContext::fieldDone(this);
         QString text;
         const bool got = isX ? measureServer->getX(text, button) : measureServer->getZ(text, button);
-        if (got && !takeMeasure(isX, text))
+        bool ok = false;
+        // No number measured: the field stays as it is.
+        const double value = text.trimmed().toDouble(&ok);
+        if (got && ok && !takeMeasure(isX, value))
             return;
     }
     updateList();
@@ -717,14 +716,12 @@ void cToolset::slotSetCircle()
     emit sigShowKeyboard(true);
 }
 
-void cToolset::setX(QString text)
+void cToolset::takeCorner(double shownX, double shownZ)
 {
-    putMeasure(ui->leX, "x", text);
-}
-
-void cToolset::setZ(QString text)
-{
-    putMeasure(ui->leZ, "z", text);
+    if (MeasureServer::modesAccepted(MeasureServer::X))
+        takeMeasure(true, shownX);
+    if (MeasureServer::modesAccepted(MeasureServer::Z))
+        takeMeasure(false, shownZ);
 }
 
 void cToolset::setCr(QString text)

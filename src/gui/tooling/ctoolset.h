@@ -34,10 +34,12 @@ public:
     cToolset(cAxisInterface *axis, MeasureServer *measure, QWidget *parent);
     ~cToolset() override;
 
+    // A corner picked on the camera, as the display shows it: X and Z go in
+    // each as its measure button puts it (the same questions, X in the mode
+    // the machine stores tools in); the next store step writes them.
+    void takeCorner(double shownX, double shownZ);
     // Values from the main window (camera picks, its input box): the text goes
     // into the field as it is; the next store step writes it.
-    void setX(QString text);
-    void setZ(QString text);
     void setCr(QString text);
     void setAngle(QString text);
 
@@ -95,7 +97,10 @@ private:
     // already. Leaving, a refused store may be given up.
     bool updateRecord(bool leaving = false);
     bool isDuplicated(int t, int idTool);
-    bool takeMeasure(bool isX, const QString &text);
+    // A measured X or Z as the display shows it into its field: X in the
+    // stored mode, a value beyond the tolerances only when the operator says
+    // so. False when declined.
+    bool takeMeasure(bool isX, double shown);
     int toolNumberAt(int row) const;
     int toolIdAt(int row) const;
     QString codeAt(int row) const;

@@ -15,6 +15,35 @@ CheckBoxList::CheckBoxList(QWidget *parent)
     // Moving to an item opens its check box at once.
     view()->setEditTriggers(QAbstractItemView::CurrentChanged);
     view()->viewport()->installEventFilter(this);
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::UserRole))
+                    itemsToggled(from.row(), to.row());
+            });
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { itemsAdded(first, last); });
+}
+
+void CheckBoxList::itemsToggled(int first, int last)
+{
+    if (busy)
+        return;
+    quint32 bits = quint32(getValue());
+    for (int i = qMax(first, 0); i <= last && i < count() && i < 32; ++i) {
+        const quint32 bit = quint32(1) << i;
+        bits = itemData(i, Qt::UserRole).toBool() ? bits | bit : bits & ~bit;
+    }
+    SetDisplayText(QString::number(bits));
+}
+
+void CheckBoxList::itemsAdded(int first, int last)
+{
+    const bool wasBusy = busy;
+    busy = true;
+    const quint32 bits = quint32(getValue());
+    for (int i = qMax(first, 0); i <= last && i < count(); ++i)
+        setItemData(i, i < 32 && (bits & (quint32(1) << i)) != 0, Qt::UserRole);
+    busy = wasBusy;
 }
 
 bool CheckBoxList::eventFilter(QObject *object, QEvent *event)
@@ -39,17 +68,18 @@ void CheckBoxList::setValue(int mask)
     const quint32 bits = quint32(mask);
     for (int i = 0; i < count(); ++i)
         setItemData(i, i < 32 && (bits & (quint32(1) << i)) != 0, Qt::UserRole);
-    // Shown as the repaint sums the items, so that the top bit of a 32-bit
-    // field does not make the repaint report a change.
-    SetDisplayText(QString::number(bits));
     busy = false;
+    // The top bit of a 32-bit field as the unsigned number the field shows.
+    SetDisplayText(QString::number(bits));
 }
 
 void CheckBoxList::SetDisplayText(const QString &text)
 {
-    if (text != m_DisplayText)
-        emit checkedItemsChanged();
+    if (text == m_DisplayText)
+        return;
     m_DisplayText = text;
+    update();
+    emit checkedItemsChanged();
 }
 
 QString CheckBoxList::GetDisplayText() const
@@ -63,15 +93,6 @@ void CheckBoxList::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
-
-    // The value follows the check states of the items.
-    quint64 mask = 0;
-    for (int i = 0; i < count() && i < 64; ++i) {
-        if (itemData(i, Qt::UserRole).toBool())
-            mask += quint64(1) << i;
-    }
-    if (!busy)
-        SetDisplayText(QString::number(mask));
 
     opt.currentText = m_DisplayText.isNull() ? QStringLiteral("0") : m_DisplayText;
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);

@@ -7,6 +7,8 @@
 
 // A combo box whose popup items are check boxes; its value is a bit mask in
 // which item i stands for bit i. The closed combo shows the mask in decimal.
+// The value keeps the bits no item names (from a server, a script, a tag):
+// toggling an item changes its bit alone, and drawing changes nothing.
 class CheckBoxList : public QComboBox
 {
     Q_OBJECT
@@ -22,13 +24,18 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 signals:
-    // The shown value is about to change.
+    // The value changed (it is stored when this is emitted).
     void checkedItemsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The bits of the items in rows first .. last follow their check states.
+    void itemsToggled(int first, int last);
+    // Items added take their check states from the value.
+    void itemsAdded(int first, int last);
+
     QString m_DisplayText;
     bool busy = false;
 };
