@@ -25,18 +25,28 @@
 #include <memory>
 
 namespace {
-// Machines LATHE1 and *FACTORY ZERO*, table LATHE1/SET1 with two tools; the
-// same ids every time.
+// Machines LATHE1 and *FACTORY ZERO*, table LATHE1/SET1 with two tools;
+// names listed alike (machines "A?" and "AΩ", two tables LATHE1/TWIN) and
+// names stored before the name rule (a TAB, 23 characters, a machine with
+// "/"); the same ids every time.
 void seed()
 {
     QSqlQuery q;
     for (const char *sql : {"DELETE FROM tools", "DELETE FROM toolingTables", "DELETE FROM machine",
                             "INSERT INTO machine (idMachine, name) VALUES (1, 'LATHE1')",
                             "INSERT INTO machine (idMachine, name) VALUES (2, '*FACTORY ZERO*')",
+                            "INSERT INTO machine (idMachine, name) VALUES (3, 'A?')",
+                            "INSERT INTO machine (idMachine, name) VALUES (4, 'A\u03a9')",
+                            "INSERT INTO machine (idMachine, name) VALUES (5, 'OLD/M')",
                             "INSERT INTO toolingTables (idTable, idMachine, name) VALUES (1, 1, 'SET1')",
+                            "INSERT INTO toolingTables (idTable, idMachine, name) VALUES (2, 1, 'TWIN')",
+                            "INSERT INTO toolingTables (idTable, idMachine, name) VALUES (3, 1, 'TWIN')",
+                            "INSERT INTO toolingTables (idTable, idMachine, name) VALUES (4, 1, 'OLD\tSET')",
+                            "INSERT INTO toolingTables (idTable, idMachine, name) VALUES (5, 5, 'NNNNNNNNNNNNNNNNNNNNNNN')",
                             "INSERT INTO tools (idTable, t, x, z, angle, cr, code) VALUES (1, 1, 12.5, 100, 0, 0.4, 'T1')",
-                            "INSERT INTO tools (idTable, t, x, z, code) VALUES (1, 2, 3, 4, 'T2')"})
-        q.exec(QString::fromLatin1(sql));
+                            "INSERT INTO tools (idTable, t, x, z, code) VALUES (1, 2, 3, 4, 'T2')",
+                            "INSERT INTO tools (idTable, t, code) VALUES (2, 3, 'W3')"})
+        q.exec(QString::fromUtf8(sql));
 }
 
 DncSerialService *service()

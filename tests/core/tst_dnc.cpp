@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -593,6 +594,10 @@ void TestDnc::import_data()
                                                  << QStringList();
     QTest::newRow("table name of 20 characters") << "$I@LATHE1@" + QByteArray(20, 'N') + tool << "" << ACK
         << (QStringList(seeded) << "LATHE1/" + QString(20, 'N') + "(4): 9=C9") << imported;
+    QTest::newRow("table name with a bar") << "$I@LATHE1@A|B" + tool << "" << NAK << seeded << QStringList();
+    QTest::newRow("table name with a TAB") << "$I@LATHE1@A\tB" + tool << "" << NAK << seeded << QStringList();
+    QTest::newRow("table name with a slash") << "$I@LATHE1@A/B" + tool << "" << ACK
+        << (QStringList(seeded) << "LATHE1/A/B(4): 9=C9") << imported;
     QTest::newRow("too few fields") << QByteArray("$I@LATHE1@SET1\r") << "" << NAK << seeded << QStringList();
     QTest::newRow("a tool insert fails: table kept as it was")
         << QByteArray("$I@LATHE1@SET1@9,0,0,0,0,C9, \n13,0,0,0,0,C13, \n@\r") << "NEW.t=13" << NAK << seeded
@@ -698,50 +703,83 @@ void TestDnc::listedNames()
 
 void TestDnc::listedAlike_data()
 {
-    QTest::addColumn<QStringList>("extra"); // "machine|table" with tool 1, no table when empty
+    QTest::addColumn<QStringList>("extra"); // "machine|table" with tool 1, no table when empty; a machine made once
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("written"); // the table written as tables() shows it, empty: none
+    QTest::addColumn<int>("events");
     const QStringList both{"A|B/C", "A/B|C"};
     const QStringList one{"A|B/C", "A/B|"};
+    const QStringList alike{QString::fromUtf8("A\u03a9|T"), "A?|T"};
     const QByteArray tool("@9,0,0,0,0,C9, \n@\r");
-    QTest::newRow("tools of two tables listed alike") << both << QByteArray("$SA/B/C\r") << EOT << "";
-    QTest::newRow("tools of own text and 8-bit form") << QStringList{QString::fromUtf8("A\u03a9|T"), "A?|T"}
-                                                      << QByteArray("$SA?/T\r") << EOT << "";
+    QTest::newRow("tools of two tables listed alike") << both << QByteArray("$SA/B/C\r") << EOT << "" << 0;
+    QTest::newRow("tools of own text and 8-bit form") << alike << QByteArray("$SA?/T\r") << EOT << "" << 0;
     QTest::newRow("tools of a name listed once") << one << QByteArray("$SA/B/C\r") << QByteArray("1,0,0,0,0,K, \n\x04")
-                                                 << "";
-    QTest::newRow("import listed as another table") << one << "$I@A/B@C" + tool << NAK << "";
-    QTest::newRow("import listed once") << one << "$I@A/B@D" + tool << ACK << "A/B/D(5): 9=C9";
+                                                 << "" << 0;
+    QTest::newRow("import listed as another table") << one << "$I@A/B@C" + tool << NAK << "" << 0;
+    QTest::newRow("import listed once") << one << "$I@A/B@D" + tool << ACK << "A/B/D(5): 9=C9" << 2;
+    // Exactly one table answers, or none is touched.
+    QTest::newRow("import of two tables listed alike") << both << "$I@A@B/C" + tool << NAK << "" << 0;
+    QTest::newRow("tools of two tables of one name") << QStringList{"LATHE1|SET1"} << QByteArray("$SLATHE1/SET1\r")
+                                                     << EOT << "" << 0;
+    QTest::newRow("import of two tables of one name") << QStringList{"LATHE1|SET1"} << "$I@LATHE1@SET1" + tool << NAK
+                                                      << "" << 0;
+    // And exactly one machine.
+    QTest::newRow("machine of own text and 8-bit form") << alike << QByteArray("$MA?\r") << NAK << "" << 0;
+    QTest::newRow("import, machine of own text and 8-bit form") << alike << "$I@A?@U" + tool << NAK << "" << 0;
+    // Names stored before the name rule are found as they are.
+    QTest::newRow("import into a table of 23 characters") << QStringList{"LATHE1|" + QString(23, 'N')}
+        << "$I@LATHE1@" + QByteArray(23, 'N') + tool << ACK << "LATHE1/" + QString(23, 'N') + "(4): 9=C9" << 2;
+    QTest::newRow("import into a table with a TAB") << QStringList{"LATHE1|OLD\tSET"} << "$I@LATHE1@OLD\tSET" + tool
+                                                    << ACK << "LATHE1/OLD\tSET(4): 9=C9" << 2;
+    QTest::newRow("machine with a TAB") << QStringList{"OLD\tM|"} << QByteArray("$MOLD\tM\r") << ACK << "" << 1;
+    QTest::newRow("import into a machine with a TAB") << QStringList{"OLD\tM|"} << "$I@OLD\tM@NEW" + tool << ACK
+                                                      << "OLD\tM/NEW(4): 9=C9" << 2;
 }
 
-// $L lists "machine/table": a name listed for two tables fetches neither,
-// and no import makes a second one.
+// $D and $L list names as 8-bit text, "machine/table" for a table: a name
+// listed for two machines or tables reaches neither, no import makes a
+// second one, and a name stored before the name rule is reached as stored.
 void TestDnc::listedAlike()
 {
     QFETCH(QStringList, extra);
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
-    QFETCH(QString, added);
+    QFETCH(QString, written);
+    QFETCH(int, events);
     DncLink link;
     QVERIFY(link.ok);
     for (const QString &e : extra) {
         QSqlQuery m;
-        m.prepare("INSERT INTO machine (name) VALUES (?)");
+        m.prepare("SELECT idMachine FROM machine WHERE name=?");
         m.addBindValue(e.section('|', 0, 0));
         QVERIFY(m.exec());
+        QVariant idMachine = m.next() ? m.value(0) : QVariant();
+        if (!idMachine.isValid()) {
+            m.prepare("INSERT INTO machine (name) VALUES (?)");
+            m.addBindValue(e.section('|', 0, 0));
+            QVERIFY(m.exec());
+            idMachine = m.lastInsertId();
+        }
         QSqlQuery t;
         t.prepare("INSERT INTO toolingTables (idMachine, name) VALUES (?, ?)");
-        t.addBindValue(m.lastInsertId());
+        t.addBindValue(idMachine);
         t.addBindValue(e.section('|', 1));
         QVERIFY(e.endsWith('|') || (t.exec() && exec(QString("INSERT INTO tools (idTable, t, code) VALUES (%1, 1, 'K')")
                                                       .arg(t.lastInsertId().toInt()))));
     }
     QStringList after = tables();
-    if (!added.isEmpty())
-        after << added;
+    if (!written.isEmpty()) {
+        const QString head = written.left(written.indexOf(':') + 1);
+        const auto it = std::find_if(after.begin(), after.end(), [&](const QString &t) { return t.startsWith(head); });
+        if (it == after.end())
+            after << written;
+        else
+            *it = written;
+    }
     QCOMPARE(link.ask(request, reply), reply);
     QCOMPARE(tables(), after);
-    QCOMPARE(link.events.size(), added.isEmpty() ? 0 : 2);
+    QCOMPARE(link.events.size(), events);
 }
 
 void TestDnc::oversizedRequest_data()

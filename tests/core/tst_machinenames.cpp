@@ -3,6 +3,14 @@
 #include <QtTest>
 
 #include "machines/MachineNames.h"
+#include "machines/MachineRows.h"
+#include "shared/CheckedStore.h"
+#include "support/ToolingDb.h"
+#include "tooling/DncData.h"
+#include "tooling/TableCopy.h"
+#include "tooling/ToolingTables.h"
+
+#include <memory>
 
 namespace {
 const QStringList kNames{"LATHE1", "*FACTORY ZERO*", "*SERVICE", "*factory zero*", " *FACTORY ZERO*", "A*B", ""};
@@ -10,12 +18,14 @@ const QStringList kNames{"LATHE1", "*FACTORY ZERO*", "*SERVICE", "*factory zero*
 
 // Which machine rows each list offers: the main window's and the input box's
 // machine lists and the machine list (operator or super user), the machine
-// editor's masters (as an operator's list), and the serial line.
+// editor's masters (as an operator's list), and the serial line; and the
+// rule of the names made.
 class TestMachineNames : public QObject
 {
     Q_OBJECT
 
     QSqlDatabase db;
+    std::unique_ptr<TestWorkDir> wd;
 
     QStringList offered(const QString &sql)
     {
@@ -31,6 +41,8 @@ class TestMachineNames : public QObject
 private slots:
     void initTestCase()
     {
+        wd = std::make_unique<TestWorkDir>();
+        QVERIFY(ToolingDb::open());
         db = QSqlDatabase::addDatabase("QSQLITE", "machinenames");
         db.setDatabaseName(":memory:");
         QVERIFY(db.open());
@@ -72,24 +84,95 @@ private slots:
         QCOMPARE(!MachineNames::isSystemRow(name), serialLine);
     }
 
-    // The one rule of a machine or tooling-table name, as given.
-    void fitsName_data()
+    // The one rule of a new machine or tooling-table name, on each road of
+    // the core that makes one; and the same name stored before the rule:
+    // found as it is, kept by a store that leaves it alone, and made fit for
+    // a copy. The refusals' last line says what to change.
+    void nameRule_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("20 characters") << QString(20, 'N') << true;
-        QTest::newRow("21 characters") << QString(21, 'N') << false;
-        QTest::newRow("beyond 8 bits") << QString::fromUtf8("DREH \u03a9/1") << true;
-        QTest::newRow("NUL") << QString("SET1") + QChar(0) + "X" << false;
-        QTest::newRow("line feed") << "NEW\nTAB" << false;
-        QTest::newRow("DEL") << "A\x7f" << false;
-        QTest::newRow("control beyond 7 bits") << QString("A") + QChar(0x85) << false;
+        QTest::addColumn<QString>("machine"); // the refusal of a new machine, empty: taken
+        QTest::addColumn<QString>("table");   // the same of a new tooling table
+        const QString longName = "It has 21 characters: a name has at most 20.";
+        const QString control = "It holds a control character (a TAB, a line end): a name holds none.";
+        const QString at = "It holds \"@\": the serial line separates names with \"@\" and \"|\", a name holds neither.";
+        const QString bar = "It holds \"|\": the serial line separates names with \"@\" and \"|\", a name holds neither.";
+        const QString slash = "It holds \"/\": the serial line lists a table as machine/table, a machine name holds no \"/\".";
+        QTest::newRow("plain") << "LATHE 1" << "" << "";
+        QTest::newRow("20 characters") << QString(20, 'N') << "" << "";
+        QTest::newRow("21 characters") << QString(21, 'N') << longName << longName;
+        QTest::newRow("beyond 8 bits") << QString::fromUtf8("DREH \u03a9") << "" << "";
+        QTest::newRow("quote and percent") << "O'NEIL 50%" << "" << "";
+        QTest::newRow("TAB") << "A\tB" << control << control;
+        QTest::newRow("line feed") << "A\nB" << control << control;
+        QTest::newRow("CR") << "A\rB" << control << control;
+        QTest::newRow("NUL") << QString("A") + QChar(0) + "B" << control << control;
+        QTest::newRow("DEL") << "A\x7f" << control << control;
+        QTest::newRow("control beyond 7 bits") << QString("A") + QChar(0x85) << control << control;
+        QTest::newRow("at sign") << "A@B" << at << at;
+        QTest::newRow("bar") << "A|B" << bar << bar;
+        QTest::newRow("slash") << "A/B" << slash << "";
+        QTest::newRow("star") << "A*B" << "Machine name can't contain * character" << "";
+        QTest::newRow("the factory zero") << "*FACTORY ZERO*" << "" << "";
+        QTest::newRow("empty") << "" << "Machine name can't be empty" << "";
     }
-    void fitsName()
+    void nameRule()
     {
         QFETCH(QString, name);
-        QFETCH(bool, fits);
-        QCOMPARE(MachineNames::fitsName(name), fits);
+        QFETCH(QString, machine);
+        QFETCH(QString, table);
+        using MachineNames::Named;
+        ToolingDb::emptyTables();
+        QVERIFY(ToolingDb::exec("DELETE FROM machine"));
+        const auto told = [](const QString &refusal, const QString &head, const QString &why) {
+            if (why.isEmpty() || why.startsWith("Machine name can't"))
+                return refusal == why;
+            return refusal == head + "\n" + why;
+        };
+        QVERIFY(told(MachineNames::refusal(name, Named::Machine), "Machine name not valid", machine));
+        QVERIFY(told(MachineNames::refusal(name, Named::ToolingTable), "Tooling table name not valid", table));
+
+        // Made: a new table, a table renamed, a new machine.
+        const int lathe = ToolingDb::addMachine("LATHE");
+        const int other = ToolingDb::addTable(ToolingDb::addMachine("MILL"), "OTHER");
+        QString error;
+        QCOMPARE(ToolingTables::insert(lathe, name, &error), table.isEmpty());
+        QCOMPARE(error, MachineNames::refusal(name, Named::ToolingTable));
+        QCOMPARE(ToolingTables::rename(other, name, &error), table.isEmpty());
+        QCOMPARE(ToolingDb::probe(QString("SELECT COUNT(*) FROM toolingTables WHERE name='OTHER'")).toInt(),
+                 table.isEmpty() ? 0 : 1);
+        const s_machine drill = getMachineData(ToolingDb::addMachine("DRILL"));
+        QCOMPARE(TableCopy::copy(other, drill, drill, name, false, &error) > 0, table.isEmpty());
+        s_machine m;
+        m.name = name;
+        {
+            CheckedStore store;
+            QCOMPARE(MachineRows::write(store, m, true), machine.isEmpty());
+            QCOMPARE(store.error(), MachineNames::refusal(name, Named::Machine));
+        }
+
+        // Found as stored before the rule.
+        ToolingDb::emptyTables();
+        QVERIFY(ToolingDb::exec("DELETE FROM machine"));
+        m.idMachine = ToolingDb::addMachine(name);
+        const int id = ToolingDb::addTable(m.idMachine, name);
+        QCOMPARE(listedTable((name + "/" + name).toLatin1()), id);
+        if (!MachineNames::isSystemRow(name) && !name.isEmpty())
+            QCOMPARE(listedMachine(name.toLatin1()), name);
+        QCOMPARE(ToolingTables::renameRefusal(id, name), QString());
+        QCOMPARE(MachineRows::nameRefusal(m, false), QString());
+        {
+            CheckedStore store;
+            QVERIFY(MachineRows::write(store, m, false));
+        }
+        // A copy's name is made without what a new name may not hold.
+        QCOMPARE(MachineNames::refusal(TableCopy::candidateName(name, 0), Named::ToolingTable), QString());
+    }
+
+    void cleanupTestCase()
+    {
+        ToolingDb::close();
+        wd.reset();
     }
 
     // Name and id, in name order.

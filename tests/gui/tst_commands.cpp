@@ -746,6 +746,19 @@ void TestCommands::inputBoxTables()
     QCOMPARE(tables(), QStringList({"Beta", "Beta(copy)"}));
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().text, QStringLiteral("Invalid data"));
+
+    // A name stored before the name rule is offered whole: confirmed as it
+    // stands, the table keeps it.
+    const QString older(23, 'N');
+    QSqlQuery rename;
+    rename.prepare("UPDATE toolingTables SET name=? WHERE name='Beta'");
+    rename.addBindValue(older);
+    QVERIFY(rename.exec());
+    m_w->showInputBox("Rename table", older, ibRenameToolset, false);
+    QCOMPARE(ui->leInputBox->text(), older);
+    QTest::mouseClick(ui->tbOkInputBox, Qt::LeftButton);
+    QCOMPARE(tables(), QStringList({"Beta(copy)", older}));
+    QCOMPARE(m_boxes.size(), 1);
 }
 
 // Axis commands ---------------------------------------------------------------------

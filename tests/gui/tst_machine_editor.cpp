@@ -196,27 +196,44 @@ void TestMachineEditor::saveChecks_data()
     QTest::addColumn<bool>("linkX");
     QTest::addColumn<bool>("linkZ");
     QTest::addColumn<QString>("message"); // empty: saved
+    QTest::addColumn<QString>("opened");  // the edited row's name
 
     const QString star = "Machine name can't contain * character";
     const QString empty = "Machine name can't be empty";
     const QString noX = "X machine reference is not set";
     const QString noZ = "Z machine reference is not set";
     const QString exists = "Machine already exists";
+    const QString invalid = "Machine name not valid\n";
+    const QString slash = invalid + "It holds \"/\": the serial line lists a table as machine/table, a machine name "
+                                    "holds no \"/\".";
 
-    QTest::newRow("new machine saved") << true << "LATHE" << 1 << 1 << false << false << "";
-    QTest::newRow("star comes before everything") << true << "MI*LL" << 0 << 0 << false << false << star;
-    QTest::newRow("factory zero may be named") << true << "*factory zero*" << 5 << 5 << false << false << "";
-    QTest::newRow("blank name before references") << true << "   " << 0 << 0 << false << false << empty;
-    QTest::newRow("control character in the name") << true << "LA\tTHE" << 1 << 1 << false << false
-                                                   << "Machine name not valid";
-    QTest::newRow("X reference before Z") << true << "LATHE" << 0 << 0 << false << false << noX;
-    QTest::newRow("Z reference") << true << "LATHE" << 7 << 0 << false << false << noZ;
-    QTest::newRow("a linked axis needs no reference") << true << "LATHE" << 0 << 0 << true << true << "";
-    QTest::newRow("references before the name check") << true << "MILL" << 0 << 3 << false << false << noX;
-    QTest::newRow("existing name in other case") << true << "mill" << 1 << 1 << false << false << exists;
-    QTest::newRow("existing name with blanks") << true << "  MILL " << 1 << 1 << false << false << exists;
-    QTest::newRow("edit keeps its own name") << false << "lathe" << 1 << 1 << false << false << "";
-    QTest::newRow("edit cannot take another's name") << false << "Mill" << 1 << 1 << false << false << exists;
+    QTest::newRow("new machine saved") << true << "LATHE" << 1 << 1 << false << false << "" << QString();
+    QTest::newRow("star comes before everything") << true << "MI*LL" << 0 << 0 << false << false << star << QString();
+    QTest::newRow("factory zero may be named") << true << "*factory zero*" << 5 << 5 << false << false << ""
+                                               << QString();
+    QTest::newRow("blank name before references") << true << "   " << 0 << 0 << false << false << empty << QString();
+    QTest::newRow("control character in the name")
+        << true << "LA\tTHE" << 1 << 1 << false << false
+        << invalid + "It holds a control character (a TAB, a line end): a name holds none." << QString();
+    QTest::newRow("X reference before Z") << true << "LATHE" << 0 << 0 << false << false << noX << QString();
+    QTest::newRow("Z reference") << true << "LATHE" << 7 << 0 << false << false << noZ << QString();
+    QTest::newRow("a linked axis needs no reference") << true << "LATHE" << 0 << 0 << true << true << "" << QString();
+    QTest::newRow("references before the name check") << true << "MILL" << 0 << 3 << false << false << noX << QString();
+    QTest::newRow("existing name in other case") << true << "mill" << 1 << 1 << false << false << exists << QString();
+    QTest::newRow("existing name with blanks") << true << "  MILL " << 1 << 1 << false << false << exists << QString();
+    QTest::newRow("edit keeps its own name") << false << "lathe" << 1 << 1 << false << false << "" << QString("LATHE");
+    QTest::newRow("edit cannot take another's name") << false << "Mill" << 1 << 1 << false << false << exists
+                                                     << QString("LATHE");
+    QTest::newRow("new name with a slash") << true << "a/b" << 1 << 1 << false << false << slash << QString();
+    QTest::newRow("new name with an at sign") << true << "A@B" << 1 << 1 << false << false
+        << invalid + "It holds \"@\": the serial line separates names with \"@\" and \"|\", a name holds neither."
+        << QString();
+    // A name stored before the rule is kept, and checked once it is changed.
+    QTest::newRow("edit keeps an older name") << false << "A/B\tC" << 1 << 1 << false << false << "" << "A/B\tC";
+    QTest::newRow("edit keeps an older name of 23 characters") << false << QString(23, 'N') << 1 << 1 << false
+                                                               << false << "" << QString(23, 'N');
+    QTest::newRow("edit changes an older name") << false << "A/B\tCD" << 1 << 1 << false << false << slash
+                                                << "A/B\tC";
 }
 
 void TestMachineEditor::saveChecks()
@@ -228,11 +245,12 @@ void TestMachineEditor::saveChecks()
     QFETCH(bool, linkX);
     QFETCH(bool, linkZ);
     QFETCH(QString, message);
+    QFETCH(QString, opened);
 
     s_machine m = newRecord();
     if (!insert) {
-        m.idMachine = MachineDb::addMachine({{"name", "LATHE"}, {"Xref", 1}, {"Zref", 1}});
-        m.name = "LATHE";
+        m.idMachine = MachineDb::addMachine({{"name", opened}, {"Xref", 1}, {"Zref", 1}});
+        m.name = opened;
     }
     m.Xref = RefLength::ofMicrometres(xref);
     m.Zref = RefLength::ofMicrometres(zref);

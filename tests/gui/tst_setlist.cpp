@@ -248,23 +248,41 @@ private slots:
         QCOMPARE(l.panel->tableModel()->index(l.view()->currentIndex().row(), 0).data().toInt(), id);
     }
 
-    // A name no table may have is refused on every road that names one.
+    // A name no new table may have is refused on every road that makes or
+    // changes one, with a box that says why; the name a table has stored is
+    // not refused where nobody changes it.
     void nameRefused_data()
     {
         QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("stored"); // the selected table's name
         QTest::addColumn<QString>("name");
-        QTest::newRow("new, line feed") << "new" << "A\nB";
-        QTest::newRow("rename, 21 characters") << "rename" << QString(21, 'N');
-        QTest::newRow("CSV import, tab") << "import" << "A\tB";
+        QTest::addColumn<QString>("text"); // the box, empty: none and the name taken
+        const QString invalid = "Tooling table name not valid\n";
+        const QString control = invalid + "It holds a control character (a TAB, a line end): a name holds none.";
+        const QString separators = "\": the serial line separates names with \"@\" and \"|\", a name holds neither.";
+        const QString exists = "Tooling table name already exixting";
+        QTest::newRow("new, line feed") << "new" << "B" << "A\nB" << control;
+        QTest::newRow("rename, 21 characters") << "rename" << "B" << QString(21, 'N')
+                                               << invalid + "It has 21 characters: a name has at most 20.";
+        QTest::newRow("CSV import, tab") << "import" << "B" << "A\tB" << control;
+        QTest::newRow("new, at sign") << "new" << "B" << "A@B" << invalid + "It holds \"@" + separators;
+        QTest::newRow("rename, bar") << "rename" << "B" << "A|B" << invalid + "It holds \"|" + separators;
+        QTest::newRow("rename to another table's name") << "rename" << "B" << "A" << exists;
+        QTest::newRow("rename, older name kept") << "rename" << "OLD\tNAME" << "OLD\tNAME" << "";
+        QTest::newRow("rename, older name changed") << "rename" << "OLD\tNAME" << "OLD\tNAMES" << control;
+        QTest::newRow("new, slash") << "new" << "B" << "SET/1" << "";
     }
     void nameRefused()
     {
         QFETCH(QString, road);
+        QFETCH(QString, stored);
         QFETCH(QString, name);
-        ToolingDb::addTable(machine, "B");
+        QFETCH(QString, text);
+        ToolingDb::addTable(machine, "A");
+        const int id = ToolingDb::addTable(machine, stored);
         List l;
         l.panel->selectToolset(machine, true);
-        l.select("B");
+        l.select(stored);
         MessageBoxRecorder rec;
         if (road == "new")
             l.panel->newToolset(name);
@@ -272,10 +290,19 @@ private slots:
             l.panel->renameToolset(name);
         else
             l.panel->importToolset(name);
-        QCOMPARE(count("SELECT COUNT(*) FROM toolingTables WHERE name='B'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM toolingTables"), 1);
+        const QString titles[] = {"Insert tooling table", "Rename tooling table", "CSV import"};
+        if (text.isEmpty()) {
+            QVERIFY(rec.boxes().isEmpty());
+            QCOMPARE(count(QString("SELECT COUNT(*) FROM toolingTables WHERE idMachine=%1").arg(machine)),
+                     road == "new" ? 3 : 2);
+            QCOMPARE(l.names().count(name), 1);
+            return;
+        }
+        QCOMPARE(ToolingDb::probe(QString("SELECT name FROM toolingTables WHERE idTable=%1").arg(id)).toString(), stored);
+        QCOMPARE(count("SELECT COUNT(*) FROM toolingTables"), 2);
         QCOMPARE(rec.boxes().size(), 1);
-        QCOMPARE(rec.boxes().first().text, QString("Tooling table name not valid"));
+        QCOMPARE(rec.boxes().first().title, titles[road == "new" ? 0 : road == "rename" ? 1 : 2]);
+        QCOMPARE(rec.boxes().first().text, text);
     }
 
     void deleteTable_data()

@@ -121,10 +121,18 @@ private slots:
         QCOMPARE(rec.boxes().size(), target.contains("swap") ? 1 : 0);
     }
 
-    // On the same machine: no question, values kept, a free name within 20 characters.
+    // On the same machine: no question, values kept, a free name within 20
+    // characters; a name stored before the name rule is copied under one that
+    // keeps it.
+    void namesOnTheSameMachine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST";
+        QTest::newRow("older name: 22 characters, TAB, bar, at sign") << "A\tB|C@DEFGHIJKLMNOPQRS";
+    }
     void namesOnTheSameMachine()
     {
-        const QString name = "ABCDEFGHIJKLMNOPQRST";
+        QFETCH(QString, name);
         const int src = sourceWithTool("", 10, 20, name);
         MessageBoxRecorder rec;
         copy("SOURCE", src, name);

@@ -9,18 +9,20 @@ namespace MachineNames {
 // The most characters of a machine or tooling-table name.
 constexpr int kNameLength = 20;
 
-// Whether a name may be given to a machine or a tooling table as it is: at
-// most kNameLength characters, none of them a control character (a NUL ends
-// the stored text, a CR or line feed splits the lists the serial line sends).
-inline bool fitsName(const QString &name)
-{
-    if (name.size() > kNameLength)
-        return false;
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
+// What a name is given to: the rule differs in "/" alone.
+enum class Named { Machine, ToolingTable };
+
+// Why a name cannot be given to a machine or a tooling table where one is
+// made or changed (new, renamed, imported, copied, a machine saved with
+// another name), in the operator's words: what is wrong and the rule it
+// breaks; empty when it can. At most kNameLength characters, no control
+// character (a NUL ends the stored text, a CR or line feed splits the lists
+// the serial line sends), no "@" or "|" (they separate the names of those
+// lists and of an import), and for a machine no "/" (it separates machine
+// and table in "machine/table"), no "*" but in the factory zero's own name,
+// and not empty. Names stored before are found as they are, whatever this
+// says of them.
+QString refusal(const QString &name, Named what);
 
 // The built-in machine (id -1, no row) whose references come from the
 // settings file.

@@ -1,5 +1,6 @@
 #include "machines/MachineRows.h"
 
+#include <QSqlError>
 #include <QStringList>
 #include <QVariant>
 
@@ -88,8 +89,28 @@ bool nameTaken(const QString &name)
     return taken(name, QVariant(QVariant::Int));
 }
 
+QString nameRefusal(const s_machine &m, bool asNew)
+{
+    if (!asNew) {
+        QExtQuery q;
+        q.prepare(QStringLiteral("SELECT name FROM machine WHERE idMachine=:idMachine"));
+        q.bindValue(QStringLiteral(":idMachine"), m.idMachine);
+        if (!q.exec())
+            return q.lastError().text();
+        // A row that is gone is left to the store, which writes nothing then.
+        if (!q.next() || q.value(0).toString() == m.name)
+            return QString();
+    }
+    return MachineNames::refusal(m.name, MachineNames::Named::Machine);
+}
+
 bool write(CheckedStore &store, const s_machine &m, bool asNew)
 {
+    const QString refusal = nameRefusal(m, asNew);
+    if (!refusal.isEmpty()) {
+        store.fail(refusal);
+        return false;
+    }
     const QString sql =
         asNew ? QStringLiteral("INSERT INTO machine (name, isRadius, isMM, swapXZ, reverseX, reverseZ, Xref, "
                                "Zref, sysXref, sysZref, linkToMasterX, linkToMasterZ, idMasterX, idMasterZ, "

@@ -32,9 +32,14 @@ QStringList spindleTypes();
 // given) has that name.
 bool nameTaken(const QString &name, int exceptId);
 bool nameTaken(const QString &name);
+// Why the machine cannot be written with its name, in the operator's words:
+// the name rule (MachineNames::refusal) for a new row or a changed name;
+// the name the row has stored is not refused. Empty when it can.
+QString nameRefusal(const s_machine &m, bool asNew);
 // Writes the machine's row within the caller's store: a new row, or the row
 // of m.idMachine. The micrometre columns as older programs read them, the
-// tenths beside. A statement that writes no row refuses the store.
+// tenths beside. A statement that writes no row, or a name nameRefusal
+// refuses, refuses the store.
 bool write(CheckedStore &store, const s_machine &m, bool asNew);
 
 // The machine's post-processor format and output folder; false with the

@@ -60,24 +60,6 @@ struct Named
     QString name;
 };
 
-// The row asked for as `listed`: the one of that very text, else the only one
-// whose 8-bit form it is; -1 when none (or more than one) is.
-int pickListed(const QVector<Named> &rows, const QByteArray &listed)
-{
-    const QString text = wholeText(listed);
-    int found = -1;
-    int forms = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).name == text)
-            return i;
-        if (rows.at(i).name.toLatin1() == listed) {
-            found = i;
-            ++forms;
-        }
-    }
-    return forms == 1 ? found : -1;
-}
-
 QVector<Named> namedRows(QExtQuery &q)
 {
     QVector<Named> rows;
@@ -87,35 +69,50 @@ QVector<Named> namedRows(QExtQuery &q)
     return rows;
 }
 
-// The machine asked for as `listed`, or id -1.
+// The machine $D lists as `listed` (its name's 8-bit form), or id -1 when
+// none is or more than one is: a host could not tell which one it names.
 Named findMachine(const QByteArray &listed, bool systemRows)
 {
     QExtQuery q;
     q.prepare(QStringLiteral("SELECT idMachine, name FROM machine"));
-    QVector<Named> rows = namedRows(q);
-    if (!systemRows)
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Named &m) { return MachineNames::isSystemRow(m.name); }),
-                   rows.end());
-    const int i = pickListed(rows, listed);
-    return i < 0 ? Named{-1, QString()} : rows.at(i);
-}
+    Named found{-1, QString()};
+    int count = 0;
+    for (const Named &m : namedRows(q)) {
+        if ((!systemRows && MachineNames::isSystemRow(m.name)) || m.name.toLatin1() != listed)
+            continue;
+        found = m;
+        ++count;
+    }
+    return count == 1 ? found : Named{-1, QString()};
 }
 
-namespace {
-// The ids of the tables setList lists as `listed`; false when the tables
-// could not be read.
-bool tablesListedAs(const QByteArray &listed, QVector<qint64> &ids)
+// The tables setList lists as `listed`: how many (-1 when the tables could
+// not be read), and the last one's ids.
+struct ListedTables
 {
+    int count = 0;
+    qint64 idTable = -1;
+    qint64 idMachine = -1;
+};
+
+ListedTables tablesListedAs(const QByteArray &listed)
+{
+    ListedTables found;
     QExtQuery q;
-    q.prepare(QStringLiteral("SELECT toolingTables.idTable, machine.name||'/'||toolingTables.name FROM machine,toolingTables "
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT toolingTables.idTable, toolingTables.idMachine, "
+                             "machine.name||'/'||toolingTables.name FROM machine,toolingTables "
                              "WHERE machine.idMachine=toolingTables.idMachine"));
-    const QVector<Named> rows = namedRows(q);
-    if (!q.isActive())
-        return false;
-    for (const Named &t : rows)
-        if (t.name.toLatin1() == listed)
-            ids.append(t.id);
-    return true;
+    if (!q.exec())
+        return {-1};
+    while (q.next()) {
+        if (q.value(2).toString().toLatin1() != listed)
+            continue;
+        ++found.count;
+        found.idTable = q.value(0).toLongLong();
+        found.idMachine = q.value(1).toLongLong();
+    }
+    return q.lastError().isValid() ? ListedTables{-1} : found;
 }
 }
 
@@ -123,8 +120,8 @@ int listedTable(const QByteArray &listed)
 {
     // A name listed for two tables stands for neither: the host could not
     // tell which one it gets, nor ever fetch the other.
-    QVector<qint64> ids;
-    return tablesListedAs(listed, ids) && ids.size() == 1 ? int(ids.first()) : -1;
+    const ListedTables tables = tablesListedAs(listed);
+    return tables.count == 1 ? int(tables.idTable) : -1;
 }
 
 namespace {
@@ -287,32 +284,25 @@ bool ownCodesOf(const QVariant &idTable, const QVector<Tool> &tools, QHash<qint6
 bool importInto(const QByteArray &machineField, const QByteArray &tableField, const QVector<Tool> &tools,
                 QString *machine)
 {
-    // Names are taken whole, by the rule the name dialogs keep, or not at
-    // all; an empty one names nothing a list could show.
-    const QString tableName = wholeText(tableField);
-    for (const QString &name : {wholeText(machineField), tableName})
-        if (name.isEmpty() || !MachineNames::fitsName(name))
-            return false;
+    // Machine and table are found by the names the line lists, as stored;
+    // the name rule applies to a table the import makes.
     const Named m = findMachine(machineField, true);
     if (m.id < 0)
         return false;
     if (machine)
         *machine = m.name;
-    const qint64 idMachine = m.id;
-
-    QExtQuery find;
-    find.prepare(QStringLiteral("SELECT idTable, name FROM toolingTables WHERE idMachine=:idMachine"));
-    find.bindValue(QStringLiteral(":idMachine"), idMachine);
-    const QVector<Named> tables = namedRows(find);
-    if (!find.isActive())
+    const ListedTables listed = tablesListedAs(machineField + '/' + tableField);
+    // A name listed for two tables, or listed for another machine's table
+    // ("A/B" with "C" lists as "A" with "B/C"), names no table to replace,
+    // and a new one would be listed as that one is.
+    if (listed.count < 0 || listed.count > 1 || (listed.count == 1 && listed.idMachine != m.id))
         return false;
-    const int found = pickListed(tables, tableName.toLatin1());
     QVariant idTable;
     // A code $S sent as its 8-bit form (a character the line cannot carry
     // sent as "?") keeps its own text: only those are looked up.
     QHash<qint64, QString> ownCodes;
-    if (found >= 0) {
-        idTable = tables.at(found).id;
+    if (listed.count == 1) {
+        idTable = listed.idTable;
         if (!ownCodesOf(idTable, tools, ownCodes))
             return false;
         // Inside the import's transaction: refused, nothing is removed.
@@ -320,14 +310,14 @@ bool importInto(const QByteArray &machineField, const QByteArray &tableField, co
         if (!ToolingTables::removeTools(store, ToolingTables::Tools::OfTable, idTable))
             return false;
     } else {
-        // A table $L would list as another one is listed could not be told
-        // from it.
-        QVector<qint64> listedAlike;
-        if (!tablesListedAs((m.name + QLatin1Char('/') + tableName).toLatin1(), listedAlike) || !listedAlike.isEmpty())
+        // Taken whole, by the rule every new name keeps, or not at all; an
+        // empty one names nothing a list could show.
+        const QString tableName = wholeText(tableField);
+        if (tableName.isEmpty() || !ToolingTables::newNameRefusal(int(m.id), tableName).isEmpty())
             return false;
         QExtQuery insert;
         insert.prepare(QStringLiteral("INSERT INTO toolingTables (idMachine,name) VALUES (:idMachine,:name)"));
-        insert.bindValue(QStringLiteral(":idMachine"), idMachine);
+        insert.bindValue(QStringLiteral(":idMachine"), m.id);
         insert.bindValue(QStringLiteral(":name"), tableName);
         if (!insert.exec())
             return false;

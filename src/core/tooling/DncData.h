@@ -4,10 +4,10 @@
 #include <QString>
 
 // Database work behind the requests of the serial DNC line. Replies are
-// 8-bit (Latin-1) bytes; everything runs on the default connection. A name
-// is asked for as it was listed: its own text, or else its 8-bit form when
-// exactly one name has that form (a name the line cannot carry, listed with
-// "?" in place of a character).
+// 8-bit (Latin-1) bytes; everything runs on the default connection. A
+// machine or table is asked for as it was listed: by its name's 8-bit form
+// (a character the line cannot carry is listed as "?"), which exactly one
+// row must have; when two list alike, neither is found.
 
 // The largest request the line takes, in bytes: far above what a tooling
 // table of kMaxImportTools tools needs.
@@ -23,7 +23,7 @@ QByteArray machineList();
 // "machine/table" and CR for every tooling table of every machine.
 QByteArray setList();
 // The id of the tooling table that setList lists as `listed`, or -1: also
-// when it lists another table alike.
+// when it lists another table alike. $S and $I find tables by it.
 int listedTable(const QByteArray &listed);
 // The tools of a table as they were when it was made (taken in one statement
 // into a table of the connection's own), handed out a few rows at a time.
@@ -45,15 +45,19 @@ private:
     bool valid = false;
     qint64 after = 0;
 };
-// The machine $D lists as `listed` (no system row), or an empty text.
+// The machine $D lists as `listed` (no system row), or an empty text: also
+// when it lists another machine alike.
 QString listedMachine(const QByteArray &listed);
 // Imports "@machine@table@tool lines" followed by one more byte: the table
-// (created when the machine has none of that name) gets the tool numbers
-// and codes of the lines. All or nothing: false, with the database as it
-// was, when anything fails, a name is empty or one the name dialogs refuse
-// (MachineNames::fitsName), a new table would be listed as another one is,
-// or a line cannot be taken whole (fewer than 7 values, a tool the tooling
-// editor refuses: a tool number out of its limits or twice, a code longer
-// than it takes or holding a NUL byte; more than kMaxImportTools tools).
-// *machine gets the machine's name.
+// (created when the machine has none listed so) gets the tool numbers and
+// codes of the lines. Machine and table are found as the lists name them
+// (a table by "machine/table", as listedTable finds it), whatever their
+// stored names. All or nothing: false, with the database as it was, when
+// anything fails, the machine or the table is listed alike with another
+// one, the table listed so is another machine's, a new table's name is empty
+// or one a new table may not have (ToolingTables::newNameRefusal), or a line
+// cannot be taken whole (fewer than 7 values, a tool the tooling editor
+// refuses: a tool number out of its limits or twice, a code longer than it
+// takes or holding a NUL byte; more than kMaxImportTools tools). *machine
+// gets the machine's name.
 bool importSet(const QByteArray &payload, QString *machine = nullptr);

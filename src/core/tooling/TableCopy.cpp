@@ -16,6 +16,7 @@
 #include "shared/CheckedStore.h"
 #include "shared/QExtQuery.h"
 #include "tooling/ToolRules.h"
+#include "tooling/ToolingTables.h"
 
 TableCopy::Shift TableCopy::referenceShift(const s_machine &source, const s_machine &target)
 {
@@ -30,8 +31,14 @@ QString TableCopy::candidateName(const QString &name, int k)
 {
     const QString suffix = QLatin1Char('(') + QCoreApplication::translate("cSetList", "copy")
                            + (k >= 1 ? QString::number(k) : QString()) + QLatin1Char(')');
+    // A name stored before the name rule may hold what a new name may not:
+    // the copy's name is made without it.
+    QString kept;
+    for (const QChar c : name)
+        if (MachineNames::refusal(c, MachineNames::Named::ToolingTable).isEmpty())
+            kept += c;
     const int room = MachineNames::kNameLength - suffix.size();
-    return (name.size() > room ? name.left(qMax(0, room)) : name) + suffix;
+    return (kept.size() > room ? kept.left(qMax(0, room)) : kept) + suffix;
 }
 
 QString TableCopy::freeName(int idMachine, const QString &name)
@@ -92,7 +99,10 @@ int TableCopy::copy(int idSourceTable, const s_machine &source, const s_machine 
             *error = store.error();
         return -1;
     };
-    if (!store.begin()
+    const QString refusal = ToolingTables::newNameRefusal(target.idMachine, name);
+    if (!refusal.isEmpty())
+        store.fail(refusal);
+    if (store.failed() || !store.begin()
         || !store.run(QStringLiteral("INSERT INTO toolingTables (idMachine,name) VALUES (:idMachine,:name)"),
                       {{QStringLiteral(":idMachine"), target.idMachine}, {QStringLiteral(":name"), name}}))
         return failed();

@@ -19,8 +19,9 @@ public:
     };
     static Shift referenceShift(const s_machine &source, const s_machine &target);
 
-    // The k-th candidate name: "(copy)", "(copy1)", ... appended to the name,
-    // cut so that the whole stays within a name's length.
+    // The k-th candidate name: "(copy)", "(copy1)", ... appended to the name
+    // without the characters a new name may not hold, cut so that the whole
+    // stays within a name's length.
     static QString candidateName(const QString &name, int k);
     // The first candidate that no table of the machine carries.
     static QString freeName(int idMachine, const QString &name);
@@ -45,7 +46,8 @@ public:
 
     // Writes the new table (target machine, name) and all of the source
     // table's tools, all or nothing. Returns the new table's id, or -1 with
-    // the database's reason in error.
+    // the reason in error: the database's, or why the target cannot have a
+    // new table of that name (ToolingTables::newNameRefusal).
     static int copy(int idSourceTable, const s_machine &source, const s_machine &target, const QString &name,
                     bool erase, QString *error);
 };

@@ -1,7 +1,10 @@
 #include "tooling/ToolingTables.h"
 
+#include <QCoreApplication>
+#include <QSqlError>
 #include <QVariant>
 
+#include "machines/MachineNames.h"
 #include "shared/CheckedStore.h"
 #include "shared/QExtQuery.h"
 #include "shared/SharedStruct.h"
@@ -14,6 +17,34 @@ bool done(const CheckedStore &store, bool ok, QString *error)
     if (!ok && error)
         *error = store.error();
     return ok;
+}
+
+// The refusal, if any, given as the error.
+bool refused(const QString &refusal, QString *error)
+{
+    if (!refusal.isEmpty() && error)
+        *error = refusal;
+    return !refusal.isEmpty();
+}
+
+// Why a table of the machine other than exceptTable (none when null) cannot
+// take the name.
+QString nameRefusal(const QVariant &idMachine, const QString &name, const QVariant &exceptTable)
+{
+    const QString rule = MachineNames::refusal(name, MachineNames::Named::ToolingTable);
+    if (!rule.isEmpty())
+        return rule;
+    // Two tables of one name could not be told apart, on the line as in the list.
+    QExtQuery q;
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM toolingTables WHERE idMachine=:idMachine AND name=:name "
+                             "AND idTable IS NOT :idTable"));
+    q.bindValue(QStringLiteral(":idMachine"), idMachine);
+    q.bindValue(QStringLiteral(":name"), name);
+    q.bindValue(QStringLiteral(":idTable"), exceptTable);
+    if (!q.exec() || !q.next())
+        return q.lastError().text();
+    return q.value(0).toInt() == 0 ? QString()
+                                   : QCoreApplication::translate("cSetList", "Tooling table name already exixting");
 }
 
 // The tool's columns, each bound by its name in lower case: the column
@@ -49,8 +80,28 @@ bool exists(int idMachine, const QString &name)
     return q.exec() && q.next() && q.value(QStringLiteral("exist")).toInt() != 0;
 }
 
+QString newNameRefusal(int idMachine, const QString &name)
+{
+    return nameRefusal(idMachine, name, QVariant(QVariant::Int));
+}
+
+QString renameRefusal(int idTable, const QString &name)
+{
+    QExtQuery q;
+    q.prepare(QStringLiteral("SELECT idMachine, name FROM toolingTables WHERE idTable=:idTable"));
+    q.bindValue(QStringLiteral(":idTable"), idTable);
+    if (!q.exec())
+        return q.lastError().text();
+    // A table that is gone is left to the store, which renames nothing then.
+    if (!q.next() || q.value(1).toString() == name)
+        return QString();
+    return nameRefusal(q.value(0), name, idTable);
+}
+
 bool insert(int idMachine, const QString &name, QString *error)
 {
+    if (refused(newNameRefusal(idMachine, name), error))
+        return false;
     CheckedStore store;
     const bool ok = store.run(kInsert, {{QStringLiteral(":idMachine"), idMachine}, {QStringLiteral(":name"), name}});
     return done(store, ok, error);
@@ -58,6 +109,8 @@ bool insert(int idMachine, const QString &name, QString *error)
 
 bool rename(int idTable, const QString &name, QString *error)
 {
+    if (refused(renameRefusal(idTable, name), error))
+        return false;
     CheckedStore store;
     const bool ok = store.runOne(QStringLiteral("UPDATE toolingTables SET name=:name WHERE idTable=:idTable"),
                               {{QStringLiteral(":name"), name}, {QStringLiteral(":idTable"), idTable}});
@@ -92,6 +145,8 @@ bool remove(int idTable, QString *error)
 
 bool import(int idMachine, const QString &name, const QList<QStringList> &statements, int *imported, QString *error)
 {
+    if (refused(newNameRefusal(idMachine, name), error))
+        return false;
     // The table and all its rows, or nothing: a half-imported table would look complete.
     CheckedStore store;
     int count = 0;

@@ -25,13 +25,22 @@ bool removeTools(CheckedStore &store, Tools which, const QVariant &id);
 
 // Whether the machine has a table of that name.
 bool exists(int idMachine, const QString &name);
-// A new empty table of the machine.
+// Why a new table of the machine cannot have the name, in the operator's
+// words: the name rule (MachineNames::refusal), or another table of the
+// machine has it. Empty when it can.
+QString newNameRefusal(int idMachine, const QString &name);
+// The same for the table renamed; its own name as stored is not refused.
+QString renameRefusal(int idTable, const QString &name);
+// A new empty table of the machine; false with newNameRefusal's text when
+// the name is refused.
 bool insert(int idMachine, const QString &name, QString *error = nullptr);
+// False with renameRefusal's text when the name is refused.
 bool rename(int idTable, const QString &name, QString *error = nullptr);
 // The table with its tools and their DNC values, all or nothing.
 bool remove(int idTable, QString *error = nullptr);
 // A new table of the machine and the first statement of every non-empty
-// group (its ":idTable" bound to the new table), all or nothing.
+// group (its ":idTable" bound to the new table), all or nothing; nothing
+// when newNameRefusal refuses the name.
 // *imported gets how many of them ran.
 bool import(int idMachine, const QString &name, const QList<QStringList> &statements, int *imported,
             QString *error = nullptr);

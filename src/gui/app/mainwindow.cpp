@@ -903,6 +903,9 @@ void MainWindow::showInputBox(QString label, QString text, eInputBoxType type, b
         ui->cmbInputBox->show();
         ui->cmbInputBox->setFocus();
     } else if (int(type) >= 0 && int(type) <= ibImportToolset) {
+        // A longer name stored before the name rule is shown whole: cut, it
+        // would be renamed by a confirmation that changes nothing.
+        ui->leInputBox->setMaxLength(qMax(MachineNames::kNameLength, text.size()));
         ui->leInputBox->setText(text);
         ui->leInputBox->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         ui->leInputBox->show();

@@ -172,6 +172,9 @@ void cMachine::setEditMachine(s_machine machine, QString name)
     returnName = name;
     openedSpindle = -1;
 
+    // A longer name stored before the name rule is shown whole: cut, it
+    // would be saved under a name nobody gave it.
+    ui->leName->setMaxLength(qMax(MachineNames::kNameLength, machine.name.size()));
     ui->leName->setText(machine.name);
 
     ui->chkIsMM->setChecked(machine.IsMM);
@@ -481,17 +484,11 @@ void cMachine::saveData()
     const bool nameTaken =
         insertMode ? MachineRows::nameTaken(typedName) : MachineRows::nameTaken(typedName, editingMachine.idMachine);
 
-    const QString &name = editingMachine.name;
-    if (name != MachineNames::factoryZero() && name.contains(QLatin1Char('*'))) {
-        refuse(tr("Machine name can't contain * character"));
-        return;
-    }
-    if (name.isEmpty()) {
-        refuse(tr("Machine name can't be empty"));
-        return;
-    }
-    if (!MachineNames::fitsName(name)) {
-        refuse(tr("Machine name not valid"));
+    // A name is checked where it is made or changed: an older row keeps the
+    // name it has.
+    const QString nameRefusal = MachineRows::nameRefusal(editingMachine, insertMode);
+    if (!nameRefusal.isEmpty()) {
+        refuse(nameRefusal);
         return;
     }
     if (editingMachine.Xref.micrometres() == 0 && !ui->optLinkX->isChecked()) {

@@ -9,7 +9,6 @@
 #include <QSqlTableModel>
 #include <QStringList>
 
-#include "machines/MachineNames.h"
 #include "widgets/DialogStyle.h"
 #include "shared/QExtQuery.h"
 #include "widgets/QMessageBoxKovra.h"
@@ -36,11 +35,11 @@ void cSetList::tellNotDone(const QString &title, const QString &what, const QStr
     QMessageBoxKovra::critical(this, title, what + QStringLiteral("\n\n") + error, QMessageBox::Ok);
 }
 
-bool cSetList::refusesName(const QString &name, const QString &title)
+bool cSetList::refuses(const QString &refusal, const QString &title)
 {
-    if (MachineNames::fitsName(name))
+    if (refusal.isEmpty())
         return false;
-    QMessageBoxKovra::critical(this, title, tr("Tooling table name not valid"), QMessageBox::Ok);
+    QMessageBoxKovra::critical(this, title, refusal, QMessageBox::Ok);
     return true;
 }
 
@@ -221,13 +220,8 @@ void cSetList::selectRowWhere(const QString &column, const QVariant &value, bool
 
 void cSetList::newToolset(QString name)
 {
-    if (refusesName(name, tr("Insert tooling table")))
+    if (refuses(ToolingTables::newNameRefusal(idMachine, name), tr("Insert tooling table")))
         return;
-    if (toolsetExists(name)) {
-        QMessageBoxKovra::critical(this, tr("Insert tooling table"), tr("Tooling table name already exixting"),
-                                   QMessageBox::Ok);
-        return;
-    }
     QString error;
     const bool made = insertToolset(name, &error);
     selectToolset(idMachine, true);
@@ -240,9 +234,11 @@ void cSetList::newToolset(QString name)
 void cSetList::renameToolset(QString name)
 {
     const int row = currentRow();
-    if (row < 0 || refusesName(name, tr("Rename tooling table")))
+    if (row < 0)
         return;
     const int idTable = model->record(row).value(QStringLiteral("idTable")).toInt();
+    if (refuses(ToolingTables::renameRefusal(idTable, name), tr("Rename tooling table")))
+        return;
     QString error;
     const bool renamed = ToolingTables::rename(idTable, name, &error);
     selectToolset(idMachine, true);
@@ -357,12 +353,8 @@ void cSetList::slotCsvImport()
 
 void cSetList::importToolset(QString name)
 {
-    if (refusesName(name, tr("CSV import")))
+    if (refuses(ToolingTables::newNameRefusal(idMachine, name), tr("CSV import")))
         return;
-    if (toolsetExists(name)) {
-        QMessageBoxKovra::critical(this, tr("CSV import"), tr("Tooling table name already exixting"), QMessageBox::Ok);
-        return;
-    }
     const QList<QStringList> statements = csvReader.createImportQuery(QStringLiteral("tools"));
     if (statements.isEmpty()) {
         QMessageBoxKovra::critical(this, tr("CSV import"), tr("Invalid data"), QMessageBox::Ok);
