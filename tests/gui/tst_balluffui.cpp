@@ -430,6 +430,9 @@ private slots:
         saveScreenshot(m_ui, write ? "rfid-head-gone-write" : "rfid-head-gone-read");
         m_ui->form()->pbAbort->click();
         QVERIFY(m_ui->form()->qdBalluff->isVisible());
+        // Still gone: the next read says so too.
+        m_ui->form()->pbRead->click();
+        QCOMPARE(m_ui->form()->lblMessage->text(), QString("Error Cable break from R/W head or not connected"));
     }
 
     // The head finds the tag by asking (no CTS line): the status line behind
