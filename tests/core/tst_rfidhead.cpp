@@ -328,14 +328,7 @@ private slots:
         peer.model.tag = pattern(16);
         peer.model.nakAfterData = device == "refused write" ? '4' : 0;
         peer.model.tagPresent = device != "aborted read";
-        peer.setResponder([&](const QByteArray &chunk) {
-            const QByteArray answer = peer.model.take(chunk);
-            if (hangUpOn.isEmpty() || !peer.model.telegrams.value(peer.model.telegrams.size() - 1).startsWith(hangUpOn))
-                return answer;
-            hangUpOn.clear();
-            QTimer::singleShot(0, &peer, &PtyPeer::hangUp);
-            return QByteArray();
-        });
+        peer.hangUpOn(hangUpOn);
         if (device == "scanner") {
             App::kovraSettings().setValue("/DataMatrix/Port", peer.slavePath());
             dmScanner scanner;
@@ -361,8 +354,7 @@ private slots:
                                                   : head.writeBalluff("ABCD", 0, 4, 1, 1);
         QCOMPARE(done, told.isEmpty());
         const QBalluff::BalluffCommand ended = head.getState();
-        if (!hangUpOn.isEmpty())
-            QFAIL("the head was not asked what the row hangs up on");
+        QCOMPARE(peer.isValid(), hangUpOn.isEmpty());
         if (peer.isValid()) {
             QSignalSpy errors(&head, &ManageSerialPort::receiveError);
             peer.hangUp();

@@ -412,14 +412,7 @@ private slots:
         QFETCH(bool, write);
         MessageBoxRecorder rec;
         QVERIFY(open("TagSize=8", {"Label=n\nByteLength=4\nType=UBIN\nFieldType=int"}));
-        // Hangs up on the read start or the data block instead of answering.
-        m_head->setResponder([this](const QByteArray &chunk) {
-            const QByteArray answer = m_head->model.take(chunk);
-            if (!m_head->model.telegrams.value(m_head->model.telegrams.size() - 1).startsWith('\x02'))
-                return answer;
-            QTimer::singleShot(0, m_head.get(), &PtyPeer::hangUp);
-            return QByteArray();
-        });
+        m_head->hangUpOn("\x02"); // the read start or the data block
         // Only ends a wait that the hang-up does not end.
         QTimer::singleShot(10000, m_ui->form()->pbAbort, &QPushButton::click);
         (write ? m_ui->form()->pbWrite : m_ui->form()->pbRead)->click();
