@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "axis/QextSerialPort.h"
+#include "dnc/dmScanner.h"
 #include "rfid/BalluffTelegram.h"
 #include "rfid/qballuff.h"
 #include "shared/App.h"
@@ -296,6 +297,71 @@ private slots:
             QVERIFY(h.head.getError().isEmpty()); // no abort
         else
             QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // A device's line hung up (its cable pulled) while the program waits on
+    // it: the head ends its operation with its own text for a cable break,
+    // the scanner says once that it is gone. What an operation ended with
+    // before the hang-up (a refusal, an abort, a success) stays.
+    void lineHungUp_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QByteArray>("hangUpOn"); // the telegram the head does not answer; empty: after the end
+        QTest::addColumn<QString>("told");
+        const QString cableBreak = "Cable break from R/W head or not connected";
+        QTest::newRow("head read, waiting for the tag") << "read" << QByteArray("U") << cableBreak;
+        QTest::newRow("head read, data awaited") << "read" << QByteArray("\x02") << cableBreak;
+        QTest::newRow("head write, data block sent") << "write" << QByteArray("\x02") << cableBreak;
+        QTest::newRow("head write refused, then hung up") << "refused write" << QByteArray() << "Write error";
+        QTest::newRow("head read aborted, then hung up") << "aborted read" << QByteArray()
+                                                         << "Operation aborted by user";
+        QTest::newRow("head read done, then hung up") << "read" << QByteArray() << "";
+        QTest::newRow("scanner waiting for a code") << "scanner" << QByteArray() << "";
+    }
+
+    void lineHungUp()
+    {
+        QFETCH(QString, device);
+        QFETCH(QByteArray, hangUpOn);
+        QFETCH(QString, told);
+        FakeBalluffHead peer;
+        peer.model.tag = pattern(16);
+        peer.model.nakAfterData = device == "refused write" ? '4' : 0;
+        peer.model.tagPresent = device != "aborted read";
+        peer.hangUpOn(hangUpOn);
+        if (device == "scanner") {
+            App::kovraSettings().setValue("/DataMatrix/Port", peer.slavePath());
+            dmScanner scanner;
+            QVERIFY(scanner.isOpened());
+            QSignalSpy lost(&scanner, &dmScanner::lineLost);
+            QTRY_VERIFY(scanner.isArmed());
+            QVERIFY(!scanner.isLost());
+            peer.hangUp();
+            QVERIFY(lost.wait(5000));
+            QVERIFY(scanner.isLost());
+            QVERIFY(!lost.wait(200)); // told once, though the line keeps failing
+            return;
+        }
+        QBalluff head;
+        QVERIFY(openOn(head, peer.slavePath()));
+        head.setBisM(true);
+        if (device == "aborted read")
+            connect(&head, &QBalluff::toggledCTS, &head, &QBalluff::abortOperation, Qt::QueuedConnection);
+        // Only ends a wait that the hang-up does not end.
+        QTimer::singleShot(10000, &head, &QBalluff::abortOperation);
+        QByteArray out;
+        const bool done = device.endsWith("read") ? head.readBalluff(&out, 0, 16, 1, 1)
+                                                  : head.writeBalluff("ABCD", 0, 4, 1, 1);
+        QCOMPARE(done, told.isEmpty());
+        const QBalluff::BalluffCommand ended = head.getState();
+        QCOMPARE(peer.isValid(), hangUpOn.isEmpty());
+        if (peer.isValid()) {
+            QSignalSpy errors(&head, &ManageSerialPort::receiveError);
+            peer.hangUp();
+            QVERIFY(errors.wait(5000));
+        }
+        QCOMPARE(head.getError(), told);
+        QCOMPARE(head.getState(), ended);
     }
 
     // The simulator answers a read and a write through the head protocol.

@@ -399,6 +399,35 @@ private slots:
         QCOMPARE(m_ui->head()->getState(), QBalluff::BC_IDLE);
     }
 
+    // The head's cable pulled while it reads or writes: the operation ends
+    // with the head's text for that, on the message panel as any failure.
+    void headGone_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("during a read") << false;
+        QTest::newRow("during a write") << true;
+    }
+    void headGone()
+    {
+        QFETCH(bool, write);
+        MessageBoxRecorder rec;
+        QVERIFY(open("TagSize=8", {"Label=n\nByteLength=4\nType=UBIN\nFieldType=int"}));
+        m_head->hangUpOn("\x02"); // the read start or the data block
+        // Only ends a wait that the hang-up does not end.
+        QTimer::singleShot(10000, m_ui->form()->pbAbort, &QPushButton::click);
+        (write ? m_ui->form()->pbWrite : m_ui->form()->pbRead)->click();
+        QCOMPARE(m_ui->form()->lblMessage->text(), QString("Error Cable break from R/W head or not connected"));
+        QVERIFY(m_ui->form()->qdMessage->isVisible());
+        QVERIFY(!m_head->isValid());
+        QVERIFY(rec.boxes().isEmpty());
+        saveScreenshot(m_ui, write ? "rfid-head-gone-write" : "rfid-head-gone-read");
+        m_ui->form()->pbAbort->click();
+        QVERIFY(m_ui->form()->qdBalluff->isVisible());
+        // Still gone: the next read says so too.
+        m_ui->form()->pbRead->click();
+        QCOMPARE(m_ui->form()->lblMessage->text(), QString("Error Cable break from R/W head or not connected"));
+    }
+
     // The head finds the tag by asking (no CTS line): the status line behind
     // the write's box says what the write found.
     void tagStatusAtWrite()

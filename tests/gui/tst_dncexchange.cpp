@@ -875,6 +875,33 @@ private slots:
         QVERIFY(!m_panel->currentScanner());
     }
 
+    // The scanner unplugged while its dialog waits: the dialog stops blinking
+    // and says so; its exit button still leaves.
+    void scannerLostWhileWaiting()
+    {
+        MessageBoxRecorder rec;
+        CurrentMachine.toolId = true;
+        QString said;
+        bool stillBlinks = true;
+        FakeScanner::whenReading(m_panel, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            m_scanner->hangUp();
+            QLabel *lost = nullptr;
+            (void)QTest::qWaitFor([&] { return (lost = dialog->findChild<QLabel *>("lblLost")) && lost->isVisible(); });
+            said = lost ? lost->text() : QString();
+            auto *beam = dialog->findChild<QLabel *>("lblOn");
+            // Two blink periods without the beam.
+            stillBlinks = QTest::qWaitFor([beam] { return beam->isVisible(); }, 1000);
+            saveScreenshot(dialog, "dnc-datamatrix-scanner-lost");
+            dialog->findChild<QPushButton *>("pushButton")->click();
+        });
+        QVERIFY(!m_panel->init(false, -1));
+        QCOMPARE(said, QString("Datamatrix reader unavailable or not ready"));
+        QVERIFY(!stillBlinks);
+        QVERIFY(rec.boxes().isEmpty());
+        QVERIFY(m_host.isEnabled());
+    }
+
     void scannerUnavailable_data()
     {
         QTest::addColumn<QString>("holder"); // empty: no such device

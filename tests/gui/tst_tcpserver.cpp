@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -102,6 +103,8 @@ private slots:
     void newestClientOnly();
     void unreadRepliesBounded_data();
     void unreadRepliesBounded();
+    void clientEnds_data();
+    void clientEnds();
     void remoteCloseShowsNoBox();
     void closeAfterClientGone();
     void portInUse();
@@ -309,6 +312,51 @@ void TestTcpServer::unreadRepliesBounded()
     QCOMPARE(backlog.count(reply), backlog.size() / reply.size());
     socket.write("\x02");
     QCOMPARE(readAll(socket, *server), reply);
+    QVERIFY(boxes.boxes().isEmpty());
+}
+
+void TestTcpServer::clientEnds_data()
+{
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("end"); // after the last request: keep, half (shut sending), whole (close)
+    QTest::addColumn<int>("replies");
+    QTest::newRow("asks and shuts its sending side") << 1 << "half" << 1;
+    QTest::newRow("asks three times on one connection") << 3 << "keep" << 3;
+    QTest::newRow("asks and closes whole") << 1 << "whole" << 0;
+}
+
+// A client that asks and at once shuts its sending side (as `nc -N` does)
+// gets its reply before the server lets the connection go; one that closes
+// whole is let go without a reply.
+void TestTcpServer::clientEnds()
+{
+    QFETCH(int, requests);
+    QFETCH(QString, end);
+    QFETCH(int, replies);
+    MessageBoxRecorder boxes;
+    Link link;
+    auto server = link.server();
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, *server));
+    QByteArray got;
+    for (int i = 0; i < requests - 1; ++i) {
+        socket.write("\x02");
+        got += readAll(socket, *server);
+    }
+    socket.write("\x02");
+    QVERIFY(socket.waitForBytesWritten(2000));
+    if (end == "keep") {
+        got += readAll(socket, *server);
+    } else {
+        if (end == "half")
+            QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
+        else
+            socket.abort();
+        QTRY_COMPARE(server->findChildren<QTcpSocket *>().size(), 0);
+        QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        got += socket.readAll();
+    }
+    QCOMPARE(got, QByteArray("X 12.500 Z 100.000 AAMR  LATHE1\n\r").repeated(replies));
     QVERIFY(boxes.boxes().isEmpty());
 }
 

@@ -13,6 +13,7 @@ dmScanner::dmScanner(QObject *parent)
     , port(new ManageSerialPort())
 {
     connect(port, &ManageSerialPort::MnewDataReceived, this, &dmScanner::slot_newDataReceived);
+    connect(port, &ManageSerialPort::receiveError, this, &dmScanner::slot_receiveError);
     opened = port->openLine(
         App::kovraSettings().value(QStringLiteral("/DataMatrix/Port"), QStringLiteral("/dev/ttyACM0")).toString(), 115200,
         QStringLiteral("DataMatrix"));
@@ -46,4 +47,13 @@ void dmScanner::slot_newDataReceived(QByteArray data)
     QString code;
     if (buffer.append(data, code))
         emit receivedDmCode(code);
+}
+
+void dmScanner::slot_receiveError()
+{
+    // The line keeps failing while it is dead: it is told once.
+    if (lost)
+        return;
+    lost = true;
+    emit lineLost();
 }

@@ -26,12 +26,19 @@ public:
     // that says so, naming the port; empty otherwise.
     QString inUseText() const { return busyText; }
     bool isArmed() const { return armed; }
+    // The open line hung up or failed a read (the scanner unplugged).
+    bool isLost() const { return lost; }
 
 signals:
     void receivedDmCode(QString code);
+    // Once, when the line is lost.
+    void lineLost();
 
 public slots:
     void slot_newDataReceived(QByteArray data);
+
+private slots:
+    void slot_receiveError();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -41,5 +48,6 @@ private:
     DmFrameReader buffer;
     bool armed = false;
     bool opened = false;
+    bool lost = false;
     QString busyText;
 };

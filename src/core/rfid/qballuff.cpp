@@ -25,6 +25,17 @@ void QBalluff::init()
 {
     setBufferLimit(kMaxReceived);
     connect(this, &ManageSerialPort::MnewDataReceived, this, &QBalluff::BnewDataReceived);
+    connect(this, &ManageSerialPort::receiveError, this, &QBalluff::lineFailed);
+}
+
+void QBalluff::lineFailed()
+{
+    // Only a running operation ends here: a finished one's result and the
+    // operator's abort stay as they are.
+    if (state == BC_IDLE || state == BC_DONE || state == BC_ERROR)
+        return;
+    state = BC_ERROR;
+    setError('9');
 }
 
 QBalluff::~QBalluff() = default;
@@ -38,6 +49,7 @@ bool QBalluff::pause(int ms, bool wakeOnData)
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (wakeOnData)
         connect(this, &ManageSerialPort::MnewDataReceived, &loop, &QEventLoop::quit);
+    connect(this, &ManageSerialPort::receiveError, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec();
     return !self.isNull();

@@ -66,10 +66,15 @@ public slots:
 signals:
     void BnewDataReceived(QByteArray dataReceived);
 
+private slots:
+    // The head's line hung up or failed a read (the head's cable pulled):
+    // the running operation ends with the head's own text for that.
+    void lineFailed();
+
 private:
     void init();
     // Runs the event loop for ms; a wait for an answer ends early when the
-    // head sends. False when this object was deleted meanwhile: the caller
+    // head sends or its line fails. False when this object was deleted meanwhile: the caller
     // then returns at once without touching it.
     bool pause(int ms, bool wakeOnData = true);
     QByteArray requestTelegram(char letter, int address, int count, int head, int flag) const;

@@ -16,7 +16,7 @@ public:
     // than this goes alone, once nothing waits).
     static constexpr qint64 kMaxWaiting = 32 * 1024;
 
-    // Queues the reply when it fits whole under the bound; false when it was
-    // dropped.
+    // Queues the reply when it fits whole under the bound and, on a socket,
+    // writes out at once what the system takes; false when it was dropped.
     static bool write(QIODevice &peer, const QByteArray &reply);
 };

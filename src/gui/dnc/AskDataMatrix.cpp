@@ -1,5 +1,6 @@
 #include "dnc/AskDataMatrix.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -37,12 +38,38 @@ AskDataMatrix::AskDataMatrix(QWidget *parent)
     , ui(new Ui_AskDataMatrix)
 {
     ui->setupUi(this);
-    startTimer(400);
+    blinkTimer = startTimer(400);
 }
 
 AskDataMatrix::~AskDataMatrix()
 {
     delete ui;
+}
+
+void AskDataMatrix::showScannerLost(const QString &text)
+{
+    if (blinkTimer) {
+        killTimer(blinkTimer);
+        blinkTimer = 0;
+    }
+    ui->lblOn->hide();
+    ui->lblOff->show();
+    if (!lostText) {
+        lostText = new QLabel(this);
+        lostText->setObjectName(QStringLiteral("lblLost"));
+        // Over the picture's "scan the tool code", left of the exit button.
+        lostText->setGeometry(0, 262, 388, 79);
+        lostText->setAlignment(Qt::AlignCenter);
+        lostText->setWordWrap(true);
+        lostText->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: black; }"));
+        QFont big = lostText->font();
+        big.setPointSize(16);
+        big.setBold(true);
+        lostText->setFont(big);
+    }
+    lostText->setText(text);
+    lostText->show();
+    ui->pushButton->raise();
 }
 
 void AskDataMatrix::timerEvent(QTimerEvent *)

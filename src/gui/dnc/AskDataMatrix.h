@@ -26,6 +26,9 @@ public:
     ~AskDataMatrix() override;
 
     Ui_AskDataMatrix *form() { return ui; }
+    // The scanner went away while the dialog waits: the pictures stop
+    // blinking (scanner off) and the text says why; the exit button stays.
+    void showScannerLost(const QString &text);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -33,4 +36,6 @@ protected:
 private:
     Ui_AskDataMatrix *ui;
     bool blink = false;
+    int blinkTimer = 0;
+    QLabel *lostText = nullptr;
 };

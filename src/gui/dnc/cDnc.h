@@ -94,6 +94,8 @@ private slots:
     void slot_textChanged(const QString &text);
 
 private:
+    // What the operator is told when the scanner cannot be used.
+    static QString scannerUnavailableText();
     void buildTable();
     void rowChanged(QObject *source);
     void paintLabel(int row, bool failed);

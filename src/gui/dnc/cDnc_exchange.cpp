@@ -256,6 +256,11 @@ void cDnc::serverTimeout()
 
 // DataMatrix ----------------------------------------------------------------------
 
+QString cDnc::scannerUnavailableText()
+{
+    return tr("Datamatrix reader unavailable or not ready");
+}
+
 int cDnc::readDataMatrix(eReadingMode mode)
 {
     QWidget *content = parentWidget();
@@ -267,8 +272,7 @@ int cDnc::readDataMatrix(eReadingMode mode)
         scanner = new dmScanner;
         if (!scanner->isOpened()) {
             const QString busy = scanner->inUseText();
-            QMessageBoxKovra::critical(content, tr("Error"),
-                                       busy.isEmpty() ? tr("Datamatrix reader unavailable or not ready") : busy,
+            QMessageBoxKovra::critical(content, tr("Error"), busy.isEmpty() ? scannerUnavailableText() : busy,
                                        QMessageBox::Ok);
         } else {
             AskDataMatrix *dialog = new AskDataMatrix(content);
@@ -278,6 +282,10 @@ int cDnc::readDataMatrix(eReadingMode mode)
             dialog->setEnabled(true);
             const QMetaObject::Connection done = connect(this, &cDnc::validCodeReceived, dialog, &QDialog::done);
             connect(scanner, &dmScanner::receivedDmCode, this, &cDnc::setDmCode);
+            // Unplugged while the operator is asked to scan: said as when it
+            // cannot be opened, instead of asking on.
+            connect(scanner, &dmScanner::lineLost, dialog,
+                    [dialog] { dialog->showScannerLost(scannerUnavailableText()); });
             result = dialog->exec();
             if (result == 1 && socket.state() == QAbstractSocket::ConnectedState) {
                 writeFrame(createJson(mode == ConfirmSend ? SetValues : GetValues));

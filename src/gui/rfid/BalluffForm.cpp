@@ -79,9 +79,13 @@ void Ui_cBalluffUI::setupUi(QWidget *w)
     verticalLayout = new QVBoxLayout(qdMessage);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(9, 2, 9, 2);
     lblMessage = new QLabel(qdMessage);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setAlignment(Qt::AlignCenter);
+    // An error line as long as the head's cable break fits the panel's width
+    // only on two lines (the panel's margins leave room for them).
+    lblMessage->setWordWrap(true);
     verticalLayout->addWidget(lblMessage);
     lblTagMessage = new QLabel(qdMessage);
     lblTagMessage->setObjectName(QStringLiteral("lblTagMessage"));

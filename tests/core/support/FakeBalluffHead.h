@@ -12,5 +12,12 @@ class FakeBalluffHead : public PtyPeer
 public:
     explicit FakeBalluffHead(QObject *parent = nullptr);
 
+    // Hangs up (its cable pulled) instead of answering the next telegram
+    // that starts with these bytes.
+    void hangUpOn(const QByteArray &telegramStart) { m_hangUpOn = telegramStart; }
+
     BalluffHeadModel model;
+
+private:
+    QByteArray m_hangUpOn;
 };
