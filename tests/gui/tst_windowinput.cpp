@@ -508,7 +508,8 @@ void TestWindowInput::keyboardLeavesWhenItsPanelWrites()
     typeOnPanel(panel == "dncPanel" ? "5" : "42");
     QCOMPARE(qobject_cast<QLineEdit *>(field)->text(), panel == "dncPanel" ? QString("5") : QString("42"));
     if (panel == "dncPanel") {
-        // A list value picked meanwhile: the keyboard stays for the tool field.
+        // A list value picked meanwhile ends the tool field: the keys leave
+        // with the tap on the list, and none types into the tool field.
         auto *combo = qobject_cast<QComboBox *>(m_w->dncPanel()->editor(1));
         QVERIFY(combo);
         QTest::mouseClick(combo, Qt::LeftButton);
@@ -519,7 +520,9 @@ void TestWindowInput::keyboardLeavesWhenItsPanelWrites()
             (QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center()), !view->isVisible()),
             5000);
         QCOMPARE(combo->currentIndex(), 0);
-        QVERIFY(m_context->panel()->size() != QSize(0, 0));
+        QCOMPARE(m_context->panel()->size(), QSize(0, 0));
+        m_context->panel()->findChild<QPushButton *>("panelButton_7")->click();
+        QCOMPARE(qobject_cast<QLineEdit *>(field)->text(), QString("5"));
     }
     tapThroughWindow(write);
     QTRY_VERIFY(!rec.boxes().isEmpty());
@@ -614,10 +617,10 @@ void TestWindowInput::keyboardLeavesWhenItsFieldIsDone_data()
         << "5";
     QTest::newRow("tooling table, search")
         << "toolset" << "" << "leX" << "5" << QStringList{"tbSearch"} << "" << ok << true << true << "5" << "" << "";
-    // Opened while the window had no focus, the keys serve no field: they
-    // leave with the panel all the same.
-    QTest::newRow("post-processor, keys of no field, exit")
-        << "postPro" << "inactive" << "leFilename" << "5" << QStringList{"pbExit"} << "" << ok << true << false << "T1"
+    // Tapped while the window had no focus, the field takes the keys all the
+    // same; they leave with its panel.
+    QTest::newRow("post-processor, field of an inactive window, exit")
+        << "postPro" << "inactive" << "leFilename" << "5" << QStringList{"pbExit"} << "" << ok << true << false << "5"
         << "" << "";
     QTest::newRow("tag editor, I of another field")
         << "balluff" << "" << "editor" << "5" << QStringList{"input"} << "Insert value" << ok << true << true << "5"
@@ -748,10 +751,9 @@ void TestWindowInput::keyboardLeavesWhenItsFieldIsDone()
         QApplication::setActiveWindow(nullptr);
         QVERIFY(!QApplication::focusWidget());
     }
-    const QString before = edit->text();
     tapThroughWindow(edit);
     QVERIFY(keyboardOpens());
-    QCOMPARE(m_context->target(), inactive ? nullptr : static_cast<QWidget *>(edit));
+    QCOMPARE(m_context->target(), static_cast<QWidget *>(edit));
     MyInputPanel *keys = m_context->panel();
     QTRY_COMPARE(keys->size(), QSize(keys->KbWidth(), keys->KbHeight()));
     // The offscreen platform activates the keyboard's window as it grows (the
@@ -763,7 +765,7 @@ void TestWindowInput::keyboardLeavesWhenItsFieldIsDone()
         edit->selectAll();
     }
     typeOnPanel(typed);
-    QCOMPARE(edit->text(), inactive ? before : typed);
+    QCOMPARE(edit->text(), typed);
     QVERIFY(rec.boxes().isEmpty());
 
     for (const QString &tap : taps) {
