@@ -63,7 +63,12 @@ QMessageBox::StandardButton plainBox(QMessageBox::Icon kind, QWidget *parent, co
     QMessageBox::StandardButton answer;
     if (intercepted(kind, parent, title, text, buttons, defaultButton, &answer))
         return answer;
-    QMessageBox box(kind, title, text, QMessageBox::NoButton, parent);
+    // The look first: a part the box lays out takes the sheets found then.
+    QMessageBox box(parent);
+    styleMessageBox(&box);
+    box.setIcon(kind);
+    box.setWindowTitle(title);
+    box.setText(text);
     auto *buttonBox = box.findChild<QDialogButtonBox *>();
     for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
         const uint sb = uint(buttons) & mask;
@@ -77,7 +82,6 @@ QMessageBox::StandardButton plainBox(QMessageBox::Icon kind, QWidget *parent, co
                                                    : sb == uint(defaultButton))
             box.setDefaultButton(button);
     }
-    styleMessageBox(&box);
     const int shown = box.exec();
     const QMessageBox::StandardButton pressed =
         shown == -1 ? QMessageBox::Cancel : box.standardButton(box.clickedButton());
@@ -135,12 +139,12 @@ QMessageBox::StandardButton QMessageBoxKovra::msgBox(QMessageBox::Icon icon, QWi
         return answer;
 
     QMessageBox *box = new QMessageBox(parent);
+    styleMessageBox(box, true);
     QString html = QStringLiteral("<h2><span style=\"color: #000080;\"><strong>%1</strong></span></h2>\n <p>%2</p>")
                        .arg(title, text);
     if (!image.isEmpty())
         html += QStringLiteral("<p align=\"center\"><img src=\"%1\"></p>").arg(image.toHtmlEscaped());
     box->setText(html);
-    styleMessageBox(box, true);
     box->setIcon(icon);
     box->setStandardButtons(buttons);
     box->setDefaultButton(defaultButton);
