@@ -67,9 +67,11 @@ int textContrast(const QImage &image, const QRect &area)
     return best;
 }
 
-// The screen as the X server shows it.
-void saveScreen(const QString &name)
+// The screen as the X server shows it, once the window just shown is drawn.
+void saveScreen(const QString &name, QWidget *shown = nullptr)
 {
+    if (shown && QTest::qWaitForWindowExposed(shown))
+        QCoreApplication::processEvents();
     saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
 }
 
@@ -321,7 +323,7 @@ void TestXTaps::keysTypeAfterDialog()
         if (!modal->inherits(dialog.toLatin1()) || !modal->isVisible())
             return false;
         seen = modal->metaObject()->className();
-        saveScreen("xtaps-dialog-" + panel.section(' ', 0, 0) + "-" + dialog);
+        saveScreen("xtaps-dialog-" + panel.section(' ', 0, 0) + "-" + dialog, modal);
         // Closed by a tap on its button (the scan closes the scanner's dialog).
         auto *buttons = modal->findChild<QDialogButtonBox *>();
         if (auto *input = qobject_cast<QInputDialog *>(modal)) {
@@ -364,7 +366,7 @@ void TestXTaps::keysTypeAfterDialog()
     // The window tapped took the activation, and the field the focus.
     QTRY_VERIFY(field->window()->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
-    saveScreen("xtaps-typed-after-" + panel.section(' ', 0, 0) + "-" + dialog);
+    saveScreen("xtaps-typed-after-" + panel.section(' ', 0, 0) + "-" + dialog, field);
 }
 
 void TestXTaps::otherWidgetEndsField_data()
@@ -424,7 +426,7 @@ void TestXTaps::otherWidgetEndsField()
     } else {
         QVERIFY(xTap(tapped));
     }
-    saveScreen("xtaps-other-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-"));
+    saveScreen("xtaps-other-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-"), field);
     if (keys == "leave") {
         QTRY_COMPARE(m_context->panel()->size(), QSize(0, 0));
         QVERIFY2(!m_context->target(), m_context->target() ? qPrintable(m_context->target()->objectName() + m_context->target()->metaObject()->className()) : "");
@@ -480,7 +482,7 @@ void TestXTaps::boxesKeepTheirLook()
                                                                           : w->objectName())
                                .arg(contrast);
             }
-            saveScreen(QString("xtaps-box-over-%1%2").arg(QString(panel).replace(' ', '-'), styled ? "-styled" : ""));
+            saveScreen(QString("xtaps-box-over-%1%2").arg(QString(panel).replace(' ', '-'), styled ? "-styled" : ""), box);
             box->buttons().first()->click();
             return true;
         });
