@@ -39,7 +39,9 @@
 #include "support/FakeCncServer.h"
 #include "support/FakeScanner.h"
 #include "support/MainWindowFixture.h"
+#include "support/PanelKeys.h"
 #include "support/Screenshot.h"
+#include "support/TextContrast.h"
 #include "support/ToolingDb.h"
 #include "support/UnexpectedBoxes.h"
 #include "support/VirtualDisplay.h"
@@ -50,22 +52,6 @@
 
 namespace {
 VirtualDisplay *s_display = nullptr;
-
-// Grey distance between the text in area and its ground: the ground is the
-// commonest grey, the text the grey farthest from it that covers a few pixels.
-int textContrast(const QImage &image, const QRect &area)
-{
-    QVector<int> count(256, 0);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++count[qGray(image.pixel(x, y))];
-    const int ground = int(std::max_element(count.begin(), count.end()) - count.begin());
-    int best = 0;
-    for (int g = 0; g < 256; ++g)
-        if (count[g] >= 4)
-            best = std::max(best, std::abs(g - ground));
-    return best;
-}
 
 // The screen as the X server shows it, once the window just shown is drawn.
 void saveScreen(const QString &name, QWidget *shown = nullptr)
@@ -110,7 +96,6 @@ private:
     QPushButton *key(QChar digit) const;
     bool keysOpen() const;
 
-    MyInputPanelContext *m_context = nullptr;
     std::unique_ptr<FakeCncServer> m_server;
     std::unique_ptr<FakeBalluffHead> m_head;
     std::unique_ptr<FakeScanner> m_scanner;
@@ -127,10 +112,7 @@ void TestXTaps::initTestCase()
 void TestXTaps::cleanup()
 {
     installBoxHandler();
-    if (m_w)
-        m_w->setInputContext(nullptr);
-    delete m_context;
-    m_context = nullptr;
+    removeKeys();
     tearDownWindow();
     m_server.reset();
     m_head.reset();
@@ -169,14 +151,8 @@ void TestXTaps::build(const QString &panel)
                    {"/Machine/disableAnimation", true},
                    {"/DataMatrix/Port", m_scanner->slavePath()}});
     openWindow();
-    m_context = new MyInputPanelContext(m_w.get());
-    m_context->install();
-    m_w->setInputContext(m_context);
     m_w->move(0, 0);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    m_w->activateWindow();
-    QTRY_VERIFY(m_w->isActiveWindow());
+    showWithKeys();
     feed("X100000 Z200000 I0 O0\r");
     m_w->selectMachine("LATHE 4");
 }
@@ -272,12 +248,7 @@ QWidget *TestXTaps::part(const QString &panel, const QString &role) const
 
 QPushButton *TestXTaps::key(QChar digit) const
 {
-    for (const QString &name : {QString("panelButton_%1").arg(digit), QString("btn%1").arg(digit)}) {
-        auto *b = m_context->panel()->findChild<QPushButton *>(name);
-        if (b && b->isVisibleTo(m_context->panel()))
-            return b;
-    }
-    return nullptr;
+    return shownKey(m_context->panel(), digit);
 }
 
 bool TestXTaps::keysOpen() const
