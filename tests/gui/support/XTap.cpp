@@ -6,6 +6,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <memory>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -25,16 +27,13 @@ protected:
     }
 };
 
-Display *display()
-{
-    static Display *d = XOpenDisplay(nullptr);
-    return d;
-}
 } // namespace
 
 bool xTapAt(const QPoint &global)
 {
-    Display *d = display();
+    // A connection of its own for each tap: none is left when the server goes.
+    std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    Display *d = connection.get();
     if (!d)
         return false;
     Releases releases;
