@@ -22,6 +22,8 @@ PKGS="$PKGS cups-daemon"
 PKGS="$PKGS fonts-dejavu-core"
 # The tests read back and render the tooling-table reports (pdftotext, pdftoppm).
 PKGS="$PKGS poppler-utils"
+# Taps through the X server's XTest extension on a virtual display.
+PKGS="$PKGS libxtst-dev"
 # A comma-decimal locale: the wire-format tests also run under it.
 PKGS="$PKGS locales"
 # Reports and HELP open in the desktop's PDF viewer through xdg-open, which

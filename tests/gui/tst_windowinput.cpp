@@ -36,6 +36,8 @@
 #include "support/FakeViewer.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/PanelKeys.h"
+#include "support/TextContrast.h"
 #include "support/WindowTap.h"
 #include "support/Screenshot.h"
 #include "support/ToolingDb.h"
@@ -44,23 +46,6 @@
 #include "tooling/ctoolset.h"
 
 namespace {
-
-// Grey distance between a box's text and its background: the background is
-// the commonest grey of the text label's area, the text the grey farthest
-// from it that covers a few pixels (not a lone anti-aliasing pixel).
-int textContrast(const QImage &box, const QRect &area)
-{
-    QVector<int> count(256, 0);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++count[qGray(box.pixel(x, y))];
-    const int background = int(std::max_element(count.begin(), count.end()) - count.begin());
-    int best = 0;
-    for (int g = 0; g < 256; ++g)
-        if (count[g] >= 4)
-            best = std::max(best, std::abs(g - background));
-    return best;
-}
 
 // Shows one real box of this kind over parent and measures it while it is open.
 int boxContrast(QWidget *parent, QMessageBox::Icon kind, bool styled, const QString &shot)
@@ -176,7 +161,6 @@ private:
     // Taps the keys of digits on the open panel through the window system.
     void typeOnPanel(const QString &digits);
 
-    MyInputPanelContext *m_context = nullptr;
 };
 
 void TestWindowInput::build(bool tables, const QMap<QString, QVariant> &settings)
@@ -195,23 +179,13 @@ void TestWindowInput::build(bool tables, const QMap<QString, QVariant> &settings
         values.insert(i.key(), i.value());
     writeSettings(values);
     openWindow();
-    // As main() does it: the context is the application's event filter.
-    m_context = new MyInputPanelContext(m_w.get());
-    m_context->install();
-    m_w->setInputContext(m_context);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    QApplication::setActiveWindow(m_w.get());
-    QTRY_VERIFY(m_w->isActiveWindow());
+    showWithKeys();
 }
 
 void TestWindowInput::cleanup()
 {
     installBoxHandler();
-    if (m_w)
-        m_w->setInputContext(nullptr);
-    delete m_context;
-    m_context = nullptr;
+    removeKeys();
     tearDownWindow();
 }
 
@@ -314,13 +288,7 @@ void TestWindowInput::keyboardTypesAfterBox()
     QTest::mouseClick(ui->tbLabelT, Qt::LeftButton);
     QVERIFY(keyboardOpens());
     for (const char digit : {'1', '2'}) {
-        // The key of the layout the panel shows (numeric pad or keyboard).
-        QPushButton *key = nullptr;
-        for (const QString &name : {QString("panelButton_%1").arg(digit), QString("btn%1").arg(digit)}) {
-            auto *b = m_context->panel()->findChild<QPushButton *>(name);
-            if (b && b->isVisibleTo(m_context->panel()))
-                key = b;
-        }
+        QPushButton *key = shownKey(m_context->panel(), QLatin1Char(digit));
         QVERIFY(key);
         QTest::mouseClick(key, Qt::LeftButton);
     }
@@ -431,12 +399,7 @@ void TestWindowInput::typeOnPanel(const QString &digits)
     MyInputPanel *panel = m_context->panel();
     QTRY_COMPARE(panel->size(), QSize(panel->KbWidth(), panel->KbHeight()));
     for (const QChar digit : digits) {
-        QPushButton *key = nullptr;
-        for (const QString &name : {QString("panelButton_%1").arg(digit), QString("btn%1").arg(digit)}) {
-            auto *b = panel->findChild<QPushButton *>(name);
-            if (b && b->isVisibleTo(panel))
-                key = b;
-        }
+        QPushButton *key = shownKey(panel, digit);
         QVERIFY(key);
         tapThroughWindow(key);
     }
@@ -508,7 +471,8 @@ void TestWindowInput::keyboardLeavesWhenItsPanelWrites()
     typeOnPanel(panel == "dncPanel" ? "5" : "42");
     QCOMPARE(qobject_cast<QLineEdit *>(field)->text(), panel == "dncPanel" ? QString("5") : QString("42"));
     if (panel == "dncPanel") {
-        // A list value picked meanwhile: the keyboard stays for the tool field.
+        // A list value picked meanwhile ends the tool field: the keys leave
+        // with the tap on the list, and none types into the tool field.
         auto *combo = qobject_cast<QComboBox *>(m_w->dncPanel()->editor(1));
         QVERIFY(combo);
         QTest::mouseClick(combo, Qt::LeftButton);
@@ -519,7 +483,9 @@ void TestWindowInput::keyboardLeavesWhenItsPanelWrites()
             (QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center()), !view->isVisible()),
             5000);
         QCOMPARE(combo->currentIndex(), 0);
-        QVERIFY(m_context->panel()->size() != QSize(0, 0));
+        QCOMPARE(m_context->panel()->size(), QSize(0, 0));
+        m_context->panel()->findChild<QPushButton *>("panelButton_7")->click();
+        QCOMPARE(qobject_cast<QLineEdit *>(field)->text(), QString("5"));
     }
     tapThroughWindow(write);
     QTRY_VERIFY(!rec.boxes().isEmpty());
@@ -614,10 +580,10 @@ void TestWindowInput::keyboardLeavesWhenItsFieldIsDone_data()
         << "5";
     QTest::newRow("tooling table, search")
         << "toolset" << "" << "leX" << "5" << QStringList{"tbSearch"} << "" << ok << true << true << "5" << "" << "";
-    // Opened while the window had no focus, the keys serve no field: they
-    // leave with the panel all the same.
-    QTest::newRow("post-processor, keys of no field, exit")
-        << "postPro" << "inactive" << "leFilename" << "5" << QStringList{"pbExit"} << "" << ok << true << false << "T1"
+    // Tapped while the window had no focus, the field takes the keys all the
+    // same; they leave with its panel.
+    QTest::newRow("post-processor, field of an inactive window, exit")
+        << "postPro" << "inactive" << "leFilename" << "5" << QStringList{"pbExit"} << "" << ok << true << false << "5"
         << "" << "";
     QTest::newRow("tag editor, I of another field")
         << "balluff" << "" << "editor" << "5" << QStringList{"input"} << "Insert value" << ok << true << true << "5"
@@ -748,10 +714,9 @@ void TestWindowInput::keyboardLeavesWhenItsFieldIsDone()
         QApplication::setActiveWindow(nullptr);
         QVERIFY(!QApplication::focusWidget());
     }
-    const QString before = edit->text();
     tapThroughWindow(edit);
     QVERIFY(keyboardOpens());
-    QCOMPARE(m_context->target(), inactive ? nullptr : static_cast<QWidget *>(edit));
+    QCOMPARE(m_context->target(), static_cast<QWidget *>(edit));
     MyInputPanel *keys = m_context->panel();
     QTRY_COMPARE(keys->size(), QSize(keys->KbWidth(), keys->KbHeight()));
     // The offscreen platform activates the keyboard's window as it grows (the
@@ -763,7 +728,7 @@ void TestWindowInput::keyboardLeavesWhenItsFieldIsDone()
         edit->selectAll();
     }
     typeOnPanel(typed);
-    QCOMPARE(edit->text(), inactive ? before : typed);
+    QCOMPARE(edit->text(), typed);
     QVERIFY(rec.boxes().isEmpty());
 
     for (const QString &tap : taps) {

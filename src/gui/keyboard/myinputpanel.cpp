@@ -159,6 +159,11 @@ void MyInputPanel::saveFocusWidget(QWidget *, QWidget *newFocus)
         lastFocusedWidget = newFocus;
 }
 
+void MyInputPanel::takeField(QWidget *field)
+{
+    saveFocusWidget(nullptr, field);
+}
+
 QWidget *MyInputPanel::modalDialogOf(const QWidget *field) const
 {
     if (!field)

@@ -42,6 +42,9 @@ public:
     // The open modal dialog that holds field, or null when the field lies in
     // the main window (or in no modal window at all).
     QWidget *modalDialogOf(const QWidget *field) const;
+    // The field the keys are for next, when the tap on it came before the
+    // focus (its window still waiting for the activation).
+    void takeField(QWidget *field);
 
     // Fixed screen points of the two layouts and the point they grow from.
     static const QPoint alphaPos;

@@ -1,8 +1,11 @@
 #include "keyboard/myinputpanelcontext.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -20,6 +23,47 @@ bool isTextField(QWidget *w)
     const MyInputPanel::FieldKind kind = MyInputPanel::fieldKind(field);
     return (kind == MyInputPanel::FieldKind::Numeric || kind == MyInputPanel::FieldKind::Text)
            && field->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+// The field a tap on w is for: a text edit's viewport stands for the edit, a
+// spin box's line edit for the spin box.
+QWidget *fieldOf(QWidget *w)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
+    QWidget *field = area && area->viewport() == w ? area : w;
+    while (field->focusProxy())
+        field = field->focusProxy();
+    return field;
+}
+
+// A widget the operator works by a tap: a button or a slider, or one that
+// takes the focus when tapped (a list, a field, a combo box, the camera view).
+bool takesTaps(QWidget *w)
+{
+    QWidget *control = fieldOf(w);
+    return control->isEnabled()
+           && (qobject_cast<QAbstractButton *>(control) || qobject_cast<QAbstractSlider *>(control)
+               || (control->focusPolicy() & Qt::ClickFocus));
+}
+
+// A scroll bar of a list or a text: it moves the rows, the field stays.
+bool scrollsAList(const QWidget *w)
+{
+    if (!qobject_cast<const QScrollBar *>(w))
+        return false;
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(p))
+            return true;
+    return false;
+}
+
+// The press is handed first to the widget it lands on; its parents see it
+// again only when that one ignored it.
+bool landsOn(QWidget *w, const QPoint &global)
+{
+    QWidget *top = w->window();
+    QWidget *at = top->childAt(top->mapFromGlobal(global));
+    return (at ? at : top) == w;
 }
 
 bool holds(const QWidget *container, const QWidget *w)
@@ -71,27 +115,57 @@ void MyInputPanelContext::install()
     installed = this;
 }
 
-// Shows the panel for focus, or asks for the input box; false when a double
+// Shows the panel for field, or asks for the input box; false when a double
 // spin box made it ask.
-bool MyInputPanelContext::openFor(QWidget *focus)
+bool MyInputPanelContext::openFor(QWidget *field)
 {
     // The angle box is the main window's: a double spin box of a modal
     // dialog, which blocks that window, gets the numeric pad instead.
-    if (qobject_cast<QDoubleSpinBox *>(focus) && !(keyPanel && keyPanel->modalDialogOf(focus))) {
+    if (qobject_cast<QDoubleSpinBox *>(field) && !(keyPanel && keyPanel->modalDialogOf(field))) {
         emit reqInputBox();
         return false;
     }
-    if (keyPanel)
+    if (keyPanel) {
+        if (field)
+            keyPanel->takeField(field);
         keyPanel->showKeyboard(true);
-    targetWidget = QApplication::focusWidget();
+    }
+    targetWidget = field;
     return true;
+}
+
+QWidget *MyInputPanelContext::focusField() const
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return tappedWindow && tappedWindow->isVisible() ? tappedWindow->focusWidget() : nullptr;
+}
+
+void MyInputPanelContext::pressOn(QWidget *w)
+{
+    // The panel's keys take no activation and keep the field.
+    if (keyPanel && (w == keyPanel || keyPanel->isAncestorOf(w)))
+        return;
+    QWidget *top = w->window();
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::Window || type == Qt::Dialog) {
+        tappedWindow = top;
+        if (!top->isActiveWindow())
+            top->activateWindow();
+    }
+    const bool open = keyPanel && keyPanel->size() != QSize(0, 0);
+    if (!open || (targetWidget && holds(targetWidget, fieldOf(w))) || scrollsAList(w))
+        return;
+    // A text field takes the keys on the release.
+    if (!isTextField(w) && takesTaps(w))
+        leave();
 }
 
 bool MyInputPanelContext::filterEvent(const QEvent *event)
 {
     switch (event->type()) {
     case QEvent::RequestSoftwareInputPanel:
-        return openFor(QApplication::focusWidget());
+        return openFor(focusField());
     case QEvent::CloseSoftwareInputPanel:
         if (keyPanel)
             keyPanel->showKeyboard(false);
@@ -104,7 +178,7 @@ bool MyInputPanelContext::filterEvent(const QEvent *event)
 void MyInputPanelContext::showKeyboard(bool show)
 {
     if (show)
-        openFor(QApplication::focusWidget());
+        openFor(focusField());
     else if (keyPanel)
         keyPanel->showKeyboard(false);
 }
@@ -171,17 +245,22 @@ bool MyInputPanelContext::eventFilter(QObject *watched, QEvent *event)
         leaveFor(w);
     else if (event->type() == QEvent::Hide && w == targetWidget)
         leave();
-    if (event->type() != QEvent::MouseButtonRelease)
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
         return false;
-    if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
         return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (landsOn(w, mouse->globalPos()))
+            pressOn(w);
+        return false;
+    }
     // The panel's own keys never ask for the panel.
     if (keyPanel && (w == keyPanel || keyPanel->isAncestorOf(w)))
         return false;
-    if (!isTextField(w))
-        return false;
-    QEvent request(QEvent::RequestSoftwareInputPanel);
-    filterEvent(&request);
+    // The field tapped, focused or not yet.
+    if (isTextField(w))
+        openFor(fieldOf(w));
     return false;
 }
 

@@ -18,6 +18,15 @@ class QEvent;
 // Qt 5 has no pluggable input context: install() makes it an application-wide
 // event filter that raises the request on a left-button release over a text
 // field that takes input-method input (never over a list or a table).
+//
+// The same filter holds the rule of the taps, for every field and window:
+// the keys type into the field whose tap opened them, whether or not the
+// window system has made its window active yet (without a window manager
+// nothing is active once a dialog window has closed), and the window a tap
+// lands in is made active (never the key panel's own nor a list's popup). A
+// tap on any other widget that takes taps (a button, a check box, a list, a
+// slider) ends the field: the keys leave, or serve the field tapped; the
+// field's own parts, a list's scroll bar and the key panel keep them.
 class MyInputPanelContext : public QObject
 {
     Q_OBJECT
@@ -76,7 +85,13 @@ private slots:
     void sendCtrlCharacter(int key);
 
 private:
-    bool openFor(QWidget *focus);
+    bool openFor(QWidget *field);
+    // A left-button press, first seen on the widget it lands on.
+    void pressOn(QWidget *w);
+    // The widget the keys type into while showKeyboard(true) opens them: the
+    // focus widget, or the focus child of the window last tapped while its
+    // activation is still on its way.
+    QWidget *focusField() const;
     void leaveIfServing(const QWidget *container);
     // Closes the keys at once; a key that still arrives types nowhere until
     // they open again for a field.
@@ -86,5 +101,6 @@ private:
 
     QPointer<MyInputPanel> keyPanel;
     QPointer<QWidget> targetWidget;
+    QPointer<QWidget> tappedWindow;
     static QPointer<MyInputPanelContext> installed;
 };

@@ -1,7 +1,10 @@
 #include "DialogStyle.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QListView>
+#include <QMessageBox>
 
 namespace {
 
@@ -23,7 +26,39 @@ const char kSheet[] =
     "QHeaderView::section { background-color: rgb(70, 70, 70); color: white; font-size: 12pt; height: 22px;"
     " border: none; border-radius: 0px; padding-left: 4px; }\n";
 
+// The box's text in the application's font size, as over the main window; its
+// buttons as big as a finger needs.
+const char kBoxSheet[] =
+    "QMessageBox { background-color: %1; border: %2; }\n"
+    "QMessageBox QLabel { color: black; background: %1; font-size: %3; font-weight: normal; }\n"
+    "QMessageBox QPushButton { color: %4; background-color: %5; font-size: %6; font-weight: normal;"
+    " border: %7; border-radius: 6px; padding: %8; min-width: 60px; }\n"
+    "QMessageBox QPushButton:pressed { background-color: rgb(255, 198, 51); color: black; }\n";
+
+QString appFontSize()
+{
+    const QFont font = QApplication::font();
+    return font.pointSizeF() > 0 ? QString::number(font.pointSizeF()) + QLatin1String("pt")
+                                 : QString::number(font.pixelSize()) + QLatin1String("px");
+}
+
 } // namespace
+
+void styleMessageBox(QMessageBox *box, bool styled)
+{
+    if (!box)
+        return;
+    const QString sheet = QLatin1String(kBoxSheet);
+    if (styled)
+        box->setStyleSheet(sheet.arg(QStringLiteral("rgb(255, 246, 160)"), QStringLiteral("2px solid black"),
+                                     appFontSize(), QStringLiteral("white"), QStringLiteral("rgb(90, 90, 90)"),
+                                     QStringLiteral("14pt"), QStringLiteral("0px solid white"),
+                                     QStringLiteral("10px")));
+    else
+        box->setStyleSheet(sheet.arg(QStringLiteral("palette(window)"), QStringLiteral("none"), appFontSize(),
+                                     QStringLiteral("black"), QStringLiteral("white"), QStringLiteral("20px"),
+                                     QStringLiteral("1px solid gray"), QStringLiteral("5px")));
+}
 
 void styleStandardDialog(QDialog *dialog)
 {

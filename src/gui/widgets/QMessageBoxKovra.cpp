@@ -3,7 +3,11 @@
 #include "keyboard/myinputpanelcontext.h"
 #include "shared/FatalExit.h"
 
+#include "widgets/DialogStyle.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -49,18 +53,38 @@ void reactivateWindow(QWidget *parent)
         target->activateWindow();
 }
 
-using StandardBox = QMessageBox::StandardButton (*)(QWidget *, const QString &, const QString &,
-                                                    QMessageBox::StandardButtons, QMessageBox::StandardButton);
-
-// The handler's answer when one is installed, else Qt's own box of that kind.
-QMessageBox::StandardButton plainBox(QMessageBox::Icon kind, StandardBox show, QWidget *parent, const QString &title,
+// The handler's answer when one is installed, else a box of that kind with
+// the program's box look, its buttons and default chosen as the toolkit's
+// own box of that kind chooses them.
+QMessageBox::StandardButton plainBox(QMessageBox::Icon kind, QWidget *parent, const QString &title,
                                      const QString &text, QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton)
 {
     QMessageBox::StandardButton answer;
     if (intercepted(kind, parent, title, text, buttons, defaultButton, &answer))
         return answer;
-    const QMessageBox::StandardButton pressed = show(parent, title, text, buttons, defaultButton);
+    // The look first: a part the box lays out takes the sheets found then.
+    QMessageBox box(parent);
+    styleMessageBox(&box);
+    box.setIcon(kind);
+    box.setWindowTitle(title);
+    box.setText(text);
+    auto *buttonBox = box.findChild<QDialogButtonBox *>();
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        const uint sb = uint(buttons) & mask;
+        if (!sb)
+            continue;
+        QPushButton *button = box.addButton(QMessageBox::StandardButton(sb));
+        // The first accepting button, unless another is asked for.
+        if (box.defaultButton())
+            continue;
+        if (defaultButton == QMessageBox::NoButton ? buttonBox && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole
+                                                   : sb == uint(defaultButton))
+            box.setDefaultButton(button);
+    }
+    const int shown = box.exec();
+    const QMessageBox::StandardButton pressed =
+        shown == -1 ? QMessageBox::Cancel : box.standardButton(box.clickedButton());
     reactivateWindow(parent);
     return pressed;
 }
@@ -81,28 +105,28 @@ QMessageBox::StandardButton QMessageBoxKovra::critical(QWidget *parent, const QS
                                                        QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton, const QString &)
 {
-    return plainBox(QMessageBox::Critical, &QMessageBox::critical, parent, title, text, buttons, defaultButton);
+    return plainBox(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton QMessageBoxKovra::warning(QWidget *parent, const QString &title, const QString &text,
                                                       QMessageBox::StandardButtons buttons,
                                                       QMessageBox::StandardButton defaultButton, const QString &)
 {
-    return plainBox(QMessageBox::Warning, &QMessageBox::warning, parent, title, text, buttons, defaultButton);
+    return plainBox(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton QMessageBoxKovra::question(QWidget *parent, const QString &title, const QString &text,
                                                        QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton, const QString &)
 {
-    return plainBox(QMessageBox::Question, &QMessageBox::question, parent, title, text, buttons, defaultButton);
+    return plainBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton QMessageBoxKovra::information(QWidget *parent, const QString &title, const QString &text,
                                                           QMessageBox::StandardButtons buttons,
                                                           QMessageBox::StandardButton defaultButton, const QString &)
 {
-    return plainBox(QMessageBox::Information, &QMessageBox::information, parent, title, text, buttons,
+    return plainBox(QMessageBox::Information, parent, title, text, buttons,
                     defaultButton);
 }
 
@@ -115,16 +139,12 @@ QMessageBox::StandardButton QMessageBoxKovra::msgBox(QMessageBox::Icon icon, QWi
         return answer;
 
     QMessageBox *box = new QMessageBox(parent);
+    styleMessageBox(box, true);
     QString html = QStringLiteral("<h2><span style=\"color: #000080;\"><strong>%1</strong></span></h2>\n <p>%2</p>")
                        .arg(title, text);
     if (!image.isEmpty())
         html += QStringLiteral("<p align=\"center\"><img src=\"%1\"></p>").arg(image.toHtmlEscaped());
     box->setText(html);
-    box->setStyleSheet(QStringLiteral(
-        "QMessageBox { background: rgb(255,246,160); border: 2px solid black;} "
-        "QMessageBox  QLabel {color: black; background: rgb(255,246,160) } "
-        "QMessageBox  QPushButton {font-size:14pt; padding:10px; border-radius: 4px; border: 0px solid white; "
-        "color:white; background-color: rgb(90, 90, 90);}"));
     box->setIcon(icon);
     box->setStandardButtons(buttons);
     box->setDefaultButton(defaultButton);

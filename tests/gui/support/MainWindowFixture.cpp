@@ -10,6 +10,7 @@
 #include "camera/PngFolderSource.h"
 #include "camera/VideoCollector.h"
 #include "camera/VideoStandIn.h"
+#include "keyboard/myinputpanelcontext.h"
 #include "shared/App.h"
 #include "shared/FatalExit.h"
 #include "shared/SharedStruct.h"
@@ -151,6 +152,25 @@ void MainWindowFixture::writeSettings(const QMap<QString, QVariant> &values)
     for (auto it = values.begin(); it != values.end(); ++it)
         s.setValue(it.key(), it.value());
     s.sync();
+}
+
+void MainWindowFixture::showWithKeys()
+{
+    m_context = new MyInputPanelContext(m_w.get());
+    m_context->install();
+    m_w->setInputContext(m_context);
+    m_w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    m_w->activateWindow();
+    QTRY_VERIFY(m_w->isActiveWindow());
+}
+
+void MainWindowFixture::removeKeys()
+{
+    if (m_w)
+        m_w->setInputContext(nullptr);
+    delete m_context;
+    m_context = nullptr;
 }
 
 void MainWindowFixture::openWindow()

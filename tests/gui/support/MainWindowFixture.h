@@ -18,6 +18,7 @@
 
 class CVideoCollector;
 class CVideoStandIn;
+class MyInputPanelContext;
 
 // The axis board on a pseudo-terminal: every status request is answered with
 // the position line of the moment; every frame is logged.
@@ -67,6 +68,11 @@ protected:
     // Writes the board's port and these keys into the settings.
     void writeSettings(const QMap<QString, QVariant> &values = {});
     void openWindow();
+    // As main() does it: the keys' input context made the application's
+    // event filter; then the window shown and made active.
+    void showWithKeys();
+    // Takes the context out again; before tearDownWindow.
+    void removeKeys();
     // Makes the board answer with this line and waits until it was parsed.
     void feed(const QByteArray &line);
     // Waits until every frame the link sent so far reached the board, so a
@@ -83,6 +89,7 @@ protected:
     std::unique_ptr<MainWindowBoard> m_board;
     std::unique_ptr<MainWindow> m_w;
     Ui_MainWindow *ui = nullptr;
+    MyInputPanelContext *m_context = nullptr;
     // Every box shown, and the answers to give in order.
     QList<QMessageBoxKovra::Box> m_boxes;
     QList<QMessageBox::StandardButton> m_answers;
