@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +27,7 @@
 #include "app/mainwindow.h"
 #include "axis/QextSerialPort.h"
 #include "axis/cAxisInterface.h"
+#include "axis/tcpserver.h"
 #include "tooling/DncSerialService.h"
 #include "camera/VideoCollector.h"
 #include "camera/VideoDevice.h"
@@ -36,6 +38,7 @@
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
 #include "support/AnimationClock.h"
+#include "support/FakeCncServer.h"
 #include "support/LockHolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/Screenshot.h"
@@ -987,6 +990,10 @@ void TestMainWindow::silentBoard_data()
     QTest::newRow("camera: two-point measure") << "camera" << "two points";
     QTest::newRow("camera: point picked in the camera view") << "camera" << "picked point";
     QTest::newRow("camera: diameter between picked corners") << "camera" << "picked diameter";
+    // A host's position request: the read-outs without the edge they add are
+    // no position to hand on (the board's silence: tst_axb).
+    QTest::newRow("camera: serial DNC position request") << "camera" << "serial DNC";
+    QTest::newRow("camera: TCP position request") << "camera" << "TCP";
 }
 
 // The board stops answering, or the camera delivering: the read-outs say so,
@@ -1000,8 +1007,42 @@ void TestMainWindow::silentBoard()
     // The board answers at the press and stops during a wait for a still image
     // that outlasts its second of grace.
     const bool inWait = place.endsWith("stops in the wait");
-    build(inWait ? QMap<QString, QVariant>{{"/Machine/idleClick", 1500}}
-                 : QMap<QString, QVariant>{{"/Machine/hasCAxis", true}, {"/Machine/pulseRevC", 3600}});
+    QMap<QString, QVariant> settings = inWait ? QMap<QString, QVariant>{{"/Machine/idleClick", 1500}}
+                                              : QMap<QString, QVariant>{{"/Machine/hasCAxis", true},
+                                                                        {"/Machine/pulseRevC", 3600}};
+    PtyPeer dncHost;
+    dncHost.setResponder([](const QByteArray &) { return QByteArray(); });
+    if (place == "serial DNC")
+        settings.insert("/TTY/DncPort", dncHost.slavePath());
+    if (place == "TCP") {
+        settings.insert("/SOCKET/Ip", "127.0.0.1");
+        settings.insert("/SOCKET/Port", 0);
+    }
+    build(settings);
+    QTcpSocket client;
+    QByteArray fromServer;
+    if (place == "TCP") {
+        client.connectToHost(QHostAddress::LocalHost, m_w->positionServer()->serverPort());
+        QVERIFY(client.waitForConnected(5000));
+        connect(&client, &QTcpSocket::readyRead, [&] { fromServer += client.readAll(); });
+    }
+    // What the host gets for one position request, once it was read.
+    const auto askPosition = [&]() -> QByteArray {
+        dncHost.clearReceived();
+        fromServer.clear();
+        if (place == "serial DNC") {
+            dncHost.write("$X\r");
+            (void)QTest::qWaitFor([&] { return dncHost.received().endsWith('\r') || dncHost.received().size() >= 2; },
+                                  5000);
+            return dncHost.received();
+        }
+        client.write("\x02");
+        client.flush();
+        const QTcpSocket *served = m_w->positionServer()->findChild<QTcpSocket *>();
+        (void)QTest::qWaitFor([&] { return served && allReadBy(client, *served) && allReadBy(*served, client); },
+                              5000);
+        return fromServer;
+    };
     if (place == "clamp" || camera) {
         m_w->resize(1024, 768);
         m_w->show();
@@ -1059,12 +1100,15 @@ void TestMainWindow::silentBoard()
     } else if (place == "incremental C") {
         ui->tbAIC->click();
     }
+    const bool hostAsks = place == "serial DNC" || place == "TCP";
+    if (hostAsks)
+        QCOMPARE(askPosition(), place == "TCP" ? QByteArray() : QByteArray("\x15" "7"));
     QStringList texts;
     for (const auto &box : m_boxes)
         texts << box.text;
     const QString refusal = camera ? "The camera delivers no image: nothing can be measured on it"
                                    : "No answer from the axis board: the values shown are not current";
-    QCOMPARE(texts, place == "clamp" ? QStringList() : QStringList{refusal});
+    QCOMPARE(texts, place == "clamp" || hostAsks ? QStringList() : QStringList{refusal});
     QCOMPARE(state(), before);
     if (camera) {
         // The board answers on: its read-outs stay live, without the camera's part.
@@ -1077,6 +1121,8 @@ void TestMainWindow::silentBoard()
         }
         m_camera->setFaults(CVideoStandIn::NoFault);
         QTRY_VERIFY_WITH_TIMEOUT(ui->lblCameraSilent->isHidden(), 10000);
+        if (hostAsks)
+            QVERIFY(askPosition().startsWith("X "));
         return;
     }
     QVERIFY(ui->lblCameraSilent->isHidden());

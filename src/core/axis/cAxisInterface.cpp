@@ -505,6 +505,11 @@ bool cAxisInterface::confirmAnswering()
     return false;
 }
 
+bool cAxisInterface::confirmPositionLine()
+{
+    return confirmAnswering() && cameraDelivers();
+}
+
 bool cAxisInterface::positionForDnc(double &x, double &z)
 {
     if (sendTableMeasure) {
@@ -512,7 +517,7 @@ bool cAxisInterface::positionForDnc(double &x, double &z)
         z = 0;
         return true;
     }
-    if (!confirmAnswering())
+    if (!confirmPositionLine())
         return false;
     x = double(ReadX());
     z = double(ReadZ());

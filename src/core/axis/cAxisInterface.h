@@ -119,9 +119,13 @@ public:
     // once per silence: false when none comes, and false at once while that
     // silence lasts. False at once before the board's first position line.
     bool confirmAnswering();
+    // The read-outs may go to a host as a position line: the board confirms
+    // them (confirmAnswering) and the camera delivers, so that the edge they
+    // add is the one the operator measures with, not one gone missing.
+    bool confirmPositionLine();
     // What a serial DNC position line sends: machine X and Z as the read-outs
-    // stand (zeroes with "/TTY/SendTableMeasure"), or false when the board no
-    // longer confirms them.
+    // stand (zeroes with "/TTY/SendTableMeasure"), or false when the read-outs
+    // are not confirmed (confirmPositionLine).
     bool positionForDnc(double &x, double &z);
 
 signals:

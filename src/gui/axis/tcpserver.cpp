@@ -76,9 +76,10 @@ void TCPServer::DncRead()
     const QByteArray data = client->readAll();
     if (!data.contains(char(charDnc)))
         return;
-    // The reply line has no failure form: while the board does not answer,
-    // the request goes unanswered rather than with values it no longer confirms.
-    if (!axis->confirmAnswering())
+    // The reply line has no failure form: while the board does not answer, or
+    // the camera delivers nothing, the request goes unanswered rather than
+    // with values no longer confirmed.
+    if (!axis->confirmPositionLine())
         return;
 
     const QByteArray line = PositionFormat::line(fmtMM, fmtInch, double(axis->ReadX()), double(axis->ReadZ()),
