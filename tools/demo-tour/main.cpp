@@ -22,6 +22,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -64,16 +65,39 @@ int failedStops = 0;
 using Step = std::function<void()>;
 using Shot = std::function<void(const char *, const QPixmap &)>;
 
-// Presses the button as the operator's finger does: only when it is enabled
-// and on top at its place in the window.
-void click(QWidget *in, const char *name)
+// Lets the program run for ms milliseconds (panels slide, frames come in).
+void runFor(int ms)
 {
-    QAbstractButton *b = button(in, name);
-    if (!b)
-        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Set while a press waits for its button: the tour's next step waits too.
+bool pressWaiting = false;
+
+bool pressable(QAbstractButton *b)
+{
     QWidget *top = b->window();
     QWidget *hit = top->childAt(b->mapTo(top, b->rect().center()));
-    if (!b->isEnabled() || (hit != b && !b->isAncestorOf(hit))) {
+    return b->isEnabled() && (hit == b || b->isAncestorOf(hit));
+}
+
+// Presses the button as the operator's finger does: only when it is enabled
+// and on top at its place in the window. On a slow machine its panel may
+// still be sliding in: the finger waits for it a while, as an operator's would.
+void click(QWidget *in, const char *name)
+{
+    QPointer<QAbstractButton> b = button(in, name);
+    if (!b)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    pressWaiting = true;
+    while (b && !pressable(b) && !clock.hasExpired(5000))
+        runFor(20);
+    pressWaiting = false;
+    if (!b || !pressable(b)) {
         std::fprintf(stderr, "demo-tour: button %s cannot be pressed here\n", name);
         ++unreachable;
         return;
@@ -109,13 +133,6 @@ void clickRow(QWidget *in, const char *view, const QString &text)
     QMetaObject::invokeMethod(v, "clicked", Q_ARG(QModelIndex, index));
 }
 
-// Lets the program run for ms milliseconds (panels slide, frames come in).
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Moves an axis of the board simulator as the README's walk-through does
 // from another terminal.
@@ -530,6 +547,8 @@ int main(int argc, char *argv[])
     // Time for the panels to slide in (500 ms) and the camera to settle.
     timer.setInterval(pace);
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (pressWaiting)
+            return;
         if (next < steps.size()) {
             steps[next++]();
         } else {
