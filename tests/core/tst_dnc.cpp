@@ -863,7 +863,11 @@ void TestDnc::tableInSteps()
         readMs = reading.elapsed();
         HoldProbe probe;
         probe.start();
-        rows = link.ask("$SLATHE1/SET2\r", QByteArray(count * 8, 'x'));
+        link.ask("$SLATHE1/SET2\r", QByteArray(count * 8, 'x'));
+        // The table ends with its EOT, as the host reads it: a pause of a busy
+        // machine between two of its steps is no end.
+        (void)QTest::qWaitFor([&] { return link.host.received().endsWith(EOT); }, 30000);
+        rows = link.host.received();
         held = probe.longestMs();
         if (held * 2 < readMs)
             break;
