@@ -2,7 +2,11 @@
 # A print spooler of its own for the label printer, touching none of the
 # machine's printers: a private cupsd in FOLDER/spooler, reached only through
 # its own socket, with one queue that writes each job it prints as a PDF file
-# FOLDER/label-<job>.pdf.
+# FOLDER/label-<job>.pdf. Only the user who started it uses it: its socket's
+# folder is closed to others, and it takes a request only from a client whose
+# process the socket shows to be that user, whatever name the client says.
+# Job numbers go on from the labels already in FOLDER, and no file there is
+# ever replaced.
 #
 #   label-queue.sh start FOLDER [QUEUE]   prints the socket (CUPS_SERVER) on
 #                                         its first line; says why and exits 1
@@ -17,14 +21,24 @@ ACTION=$1
 FOLDER=$(cd "$2" && pwd)
 QUEUE=${3:-LabelWriter}
 STATE="$FOLDER/spooler"
-SOCKET="$STATE/cups.sock"
+SOCKET="$STATE/socket/cups.sock"
+CUPSD=$(command -v cupsd || echo /usr/sbin/cupsd)
+
+# ours PID: PID is this folder's spooler, the daemon run on its own
+# configuration, not whatever process took a leftover pid file's number
+# after a crash.
+ours() {
+    case "$1" in '' | *[!0-9]*) return 1 ;; esac
+    [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$CUPSD")" ] &&
+        tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -qxF "$STATE/conf/cupsd.conf"
+}
 
 stop() {
     if [ -f "$STATE/cupsd.pid" ]; then
         pid=$(cat "$STATE/cupsd.pid")
-        if kill "$pid" 2>/dev/null; then
+        if ours "$pid" && kill "$pid" 2>/dev/null; then
             i=0
-            while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+            while ours "$pid" && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
         fi
     fi
     rm -rf "$STATE"
@@ -36,7 +50,6 @@ start) ;;
 *) echo "$0: unknown action $ACTION" >&2; exit 2 ;;
 esac
 
-CUPSD=$(command -v cupsd || echo /usr/sbin/cupsd)
 if [ ! -x "$CUPSD" ]; then
     echo "no print spooler daemon (cupsd) on this machine" >&2
     exit 1
@@ -45,28 +58,52 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "the print spooler daemon runs its printer only for the system's administrator" >&2
     exit 1
 fi
+OWNER=$(id -un)
 stop
+# The next job number: past every label already there, so a new start
+# names no label of an earlier run.
+last=0
+for f in "$FOLDER"/label-*.pdf; do
+    n=${f##*/label-}
+    n=${n%.pdf}
+    case "$n" in '' | *[!0-9]* | ??????????*) continue ;; esac
+    n=${n#"${n%%[!0]*}"}
+    [ "${n:-0}" -le "$last" ] || last=$n
+done
 mkdir -p "$STATE/conf/ppd" "$STATE/conf/ssl" "$STATE/spool/tmp" "$STATE/cache" "$STATE/log" "$STATE/run" \
-    "$STATE/bin/backend" "$STATE/bin/filter"
+    "$STATE/bin/backend" "$STATE/bin/filter" "$STATE/socket" "$STATE/out"
+chmod 0700 "$STATE/socket" "$STATE/out"
 # The spooler's own programs, and the device that writes the PDF files.
 for d in /usr/lib/cups/*; do
     [ "${d##*/}" = backend ] || [ "${d##*/}" = filter ] || ln -s "$d" "$STATE/bin/${d##*/}"
 done
 for f in /usr/lib/cups/filter/*; do [ -e "$f" ] && ln -s "$f" "$STATE/bin/filter/"; done
-cat >"$STATE/bin/backend/labelpdf" <<'BACKEND'
+# Its folders, quoted for the device's shell.
+quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+cat >"$STATE/bin/backend/labelpdf" <<BACKEND
 #!/bin/sh
-# labelpdf:/FOLDER: each job as FOLDER/label-<job>.pdf, written whole before
-# it is named so.
-if [ $# -eq 0 ]; then
+# labelpdf:FOLDER: each job as FOLDER/label-<job>.pdf, written whole in a new
+# file of its own, in a folder only it uses, before it is named so. It writes
+# in no other folder, follows no link and replaces no file: a name already
+# taken fails the job.
+if [ \$# -eq 0 ]; then
     echo 'direct labelpdf "Unknown" "Label PDF files"'
     exit 0
 fi
-dir=${DEVICE_URI#labelpdf:}
-state=${0%/bin/backend/*}
+dir=$(quoted "$FOLDER")
+out=$(quoted "$STATE/out")
+[ "\${DEVICE_URI#labelpdf:}" = "\$dir" ] || { echo "ERROR: labels go to \$dir only" >&2; exit 1; }
+case "\$1" in '' | *[!0-9]*) exit 1 ;; esac
 n=0
-while [ -e "$state/hold" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done
-if [ -n "$6" ]; then cat "$6"; else cat; fi >"$dir/.label-$1.pdf" || exit 1
-chmod 0644 "$dir/.label-$1.pdf" && mv "$dir/.label-$1.pdf" "$dir/label-$1.pdf"
+while [ -e $(quoted "$STATE/hold") ] && [ \$n -lt 600 ]; do sleep 0.1; n=\$((n + 1)); done
+tmp=\$(mktemp "\$out/label-\$1.XXXXXX") || exit 1
+if { if [ -n "\$6" ]; then cat "\$6"; else cat; fi >"\$tmp"; } && chmod 0644 "\$tmp" &&
+    mv -T --no-clobber "\$tmp" "\$dir/label-\$1.pdf" && [ ! -e "\$tmp" ]; then
+    exit 0
+fi
+rm -f "\$tmp"
+echo "ERROR: label-\$1.pdf not written" >&2
+exit 1
 BACKEND
 chmod 0700 "$STATE/bin/backend/labelpdf"
 chmod 0755 "$STATE" "$STATE/bin" "$STATE/bin/backend" "$STATE/bin/filter"
@@ -83,12 +120,13 @@ AccessLog $STATE/log/access_log
 ErrorLog $STATE/log/error_log
 PageLog $STATE/log/page_log
 SystemGroup root
+PeerCred on
 CONF
 cat >"$STATE/conf/cupsd.conf" <<CONF
 Listen $SOCKET
 Browsing No
 LogLevel warn
-DefaultAuthType None
+DefaultAuthType Basic
 WebInterface No
 PreserveJobHistory No
 PreserveJobFiles No
@@ -96,13 +134,18 @@ MaxJobTime 120
 <Location />
   Order allow,deny
   Allow all
+  AuthType Default
+  Require user $OWNER
 </Location>
 <Policy default>
   <Limit All>
+    AuthType Default
+    Require user $OWNER
     Order deny,allow
   </Limit>
 </Policy>
 CONF
+printf 'NextJobId %d\n' $((last + 1)) >"$STATE/cache/job.cache"
 "$CUPSD" -f -c "$STATE/conf/cupsd.conf" -s "$STATE/conf/cups-files.conf" >"$STATE/log/cupsd.out" 2>&1 &
 echo $! >"$STATE/cupsd.pid"
 export CUPS_SERVER="$SOCKET"

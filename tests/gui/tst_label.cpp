@@ -783,6 +783,9 @@ void TestLabel::realSpooler_data()
     QTest::newRow("PRINTER names a disabled queue") << "printer disabled" << int(R::NotReady) << notReady << 0
                                                     << false;
     QTest::newRow("PRINTER names a ready queue") << "printer ready" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("another user adds a queue, cancels") << "other user" << int(R::Printed) << QString() << 1 << true;
+    QTest::newRow("stale pid file") << "stale pid" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("restarted over a label of before") << "restarted" << int(R::Printed) << QString() << 2 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -824,6 +827,23 @@ void TestLabel::realSpooler()
         QVERIFY(spooler->tool("cupsdisable", {"LabelWriter2"}));
     if (state == "stopped")
         spooler->stop();
+    if (state == "other user") {  // in its own name or the owner's, even let into the socket's folder
+        const QString socketFolder = QFileInfo(qEnvironmentVariable("CUPS_SERVER")).path();
+        const QStringList as = {"-w", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        QVERIFY(spooler->tool("chmod", {"0711", socketFolder}));
+        for (const QString name : {"nobody", "root"})
+            QVERIFY(!spooler->tool("setsid", as + QStringList{"lpadmin", "-U", name, "-p", "Other", "-v", "labelpdf:/"})
+                    && !spooler->tool("setsid", as + QStringList{"cancel", "-U", name, others.first()}));
+        QVERIFY(spooler->tool("chmod", {"0700", socketFolder}));
+    }
+    if (state == "restarted" || state == "stale pid") {  // over a label of before; a pid file naming the test
+        spooler->stop();
+        QFile file(spooler->folder() + (state == "restarted" ? "/label-1.pdf" : "/spooler/cupsd.pid"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly)
+                && file.write(QByteArray::number(QCoreApplication::applicationPid())) > 0);
+        file.close();
+        QVERIFY(spooler->start());
+    }
     spooler->hold(state.startsWith("stuck"));
 
     MessageBoxRecorder boxes;

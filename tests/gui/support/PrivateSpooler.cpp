@@ -36,6 +36,7 @@ bool PrivateSpooler::start()
         m_reason = "no temporary folder";
         return false;
     }
+    QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));  // rwxr-xr-x as the demo's labels
     QProcess p;
     p.start("/bin/sh", {queueScript(), "start", m_dir.path()});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
