@@ -869,6 +869,8 @@ private slots:
                                    << "-1 | V -1 [32,255] | -1";
         QTest::newRow("server 300") << QByteArray("FieldType=int\nFormat=%c") << "server" << "300"
                                     << "300 | V 300 [32,255] | 300";
+        QTest::newRow("server 159") << QByteArray("FieldType=int\nFormat=%c") << "server" << "159" << "159 | V 159 [32,255] | 159";
+        QTest::newRow("script 130") << QByteArray("FieldType=int\nFormat=%c") << "script" << "130" << "130 | V 130 [32,255] | 130";
         // A script's or a measure's number is the code; one the bounds refuse
         // is refused as it is, never read as a character.
         QTest::newRow("script 65 into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "65"

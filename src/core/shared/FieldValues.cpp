@@ -165,7 +165,8 @@ QString intBoundsLine(const Rule &r, const QString &label, double value)
     const double v = std::isnan(value) ? 0.0 : std::trunc(value);
     int low = 0, high = 0;
     intBounds(r, &low, &high);
-    if (v >= low && v <= high)
+    // A code %c shows no character for is refused as one below its bounds.
+    if (r.formatted() ? r.format.takes(v, low, high) : v >= low && v <= high)
         return QString();
     return label + QLatin1Char(' ') + boundText(r, v) + QLatin1Char(' ') + intBoundsText(r);
 }
