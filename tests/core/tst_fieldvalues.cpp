@@ -188,6 +188,7 @@ private slots:
         QTest::newRow("%#o below, in octal") << "int" << "%#o" << 8.0 << 63.0 << 7.0 << "L 07 [010,077]";
         QTest::newRow("T%03d, the Format's text") << "int" << "T%03d" << 1.0 << 9.0 << 12.0 << "L T012 [T001,T009]";
         QTest::newRow("%c, codes as numbers") << "int" << "%c" << 0.0 << 0.0 << 7.0 << "L 7 [32,255]";
+        QTest::newRow("%c 127, no character") << "int" << "%c" << 0.0 << 0.0 << 127.0 << "L 127 [32,255]";
         QTest::newRow("int truncated") << "int" << "" << -5.0 << 3.0 << 7.5 << "L 7 [-5,3]";
         QTest::newRow("int bounds truncated") << "int" << "" << 2.0 << 9.9 << 1.0 << "L 1 [2,9]";
         QTest::newRow("int Min 0 is a bound") << "int" << "" << 0.0 << 50.0 << 70.0 << "L 70 [0,50]";

@@ -1018,19 +1018,21 @@ private slots:
     void bitFieldKeepsUnnamedBits_data()
     {
         QTest::addColumn<QByteArray>("read");  // hex, the field's byte on the tag
-        QTest::addColumn<int>("toggled");       // item toggled; -1: none
+        QTest::addColumn<int>("toggled");       // item toggled; -1: none; -2: the defaults (2147483656)
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("13 drawn") << QByteArray("0d") << -1 << QByteArray("0d");
         QTest::newRow("8 drawn") << QByteArray("08") << -1 << QByteArray("08");
         QTest::newRow("13, y set") << QByteArray("0d") << 1 << QByteArray("0f");
         QTest::newRow("8, x set") << QByteArray("08") << 0 << QByteArray("09");
+        QTest::newRow("default with the top bit") << QByteArray("00000000") << -2 << QByteArray("80000008");
     }
     void bitFieldKeepsUnnamedBits()
     {
         QFETCH(QByteArray, read);
         QFETCH(int, toggled);
         MessageBoxRecorder rec;
-        QVERIFY(open("TagSize=1", {"Label=L\nByteLength=1\nType=UBIN\nBitField=1\nList=\"x;y;z\""}));
+        const QByteArray n = QByteArray::number(read.size() / 2);
+        QVERIFY(open("TagSize=" + n, {"Label=L\nByteLength=" + n + "\nType=UBIN\nBitField=1\nList=\"x;y;z\"\nDefaultValue=2147483656"}));
         m_head->model.tag = QByteArray::fromHex(read);
         m_ui->form()->pbRead->click();
         auto *bits = qobject_cast<CheckBoxList *>(ed(0));
@@ -1038,11 +1040,14 @@ private slots:
         m_host.grab();
         if (toggled >= 0)
             bits->setItemData(toggled, !bits->itemData(toggled, Qt::UserRole).toBool(), Qt::UserRole);
+        rec.answer(QMessageBox::Yes);
+        if (toggled == -2)
+            m_ui->form()->pbDefault->click();
         m_host.grab();
-        m_head->model.tag = QByteArray(1, '\0');
+        m_head->model.tag = QByteArray(read.size() / 2, '\0');
         m_ui->form()->pbWrite->click();
-        QCOMPARE(rec.boxes().size(), 1);
-        QCOMPARE(rec.boxes().first().text, QString("Tag written with success"));
+        QCOMPARE(rec.boxes().size(), toggled == -2 ? 2 : 1);
+        QCOMPARE(rec.boxes().last().text, QString("Tag written with success"));
         QTEST(m_head->model.tag.toHex(), "written");
     }
 

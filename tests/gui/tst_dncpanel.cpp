@@ -753,19 +753,22 @@ private slots:
     // field's script runs on the value the toggle made.
     void bitFieldKeepsUnnamedBits_data()
     {
-        QTest::addColumn<int>("stored");  // Opt (items a, b, c) in the dnc row
+        QTest::addColumn<QString>("stored"); // Opt (items a, b, c) in the dnc row
         QTest::addColumn<int>("toggled"); // item toggled; -1: drawn only, on a read-only database
-        QTest::addColumn<int>("after");
-        QTest::newRow("8 drawn") << 8 << -1 << 8;
-        QTest::newRow("13 drawn") << 13 << -1 << 13;
-        QTest::newRow("8, b set") << 8 << 1 << 10;
-        QTest::newRow("13, a cleared") << 13 << 0 << 12;
+        QTest::addColumn<uint>("after");
+        QTest::newRow("8 drawn") << "8" << -1 << 8u;
+        QTest::newRow("13 drawn") << "13" << -1 << 13u;
+        QTest::newRow("8, b set") << "8" << 1 << 10u;
+        QTest::newRow("13, a cleared") << "13" << 0 << 12u;
+        QTest::newRow("2147483656, a set") << "2147483656" << 0 << 2147483657u;
+        QTest::newRow("4294967296 is no mask") << "4294967296" << -1 << 0u;
+        QTest::newRow("-8, an int's bits") << "-8" << -1 << 4294967288u;
     }
     void bitFieldKeepsUnnamedBits()
     {
-        QFETCH(int, stored);
+        QFETCH(QString, stored);
         QFETCH(int, toggled);
-        QFETCH(int, after);
+        QFETCH(uint, after);
         MessageBoxRecorder rec;
         QSignalSpy closed(m_panel, &cDnc::sigCloseDncSocket);
         writeLayout("t.dnc", QByteArray(kLayout).replace("SqlField=dncNum1\n",
@@ -781,14 +784,14 @@ private slots:
         else
             QVERIFY(ToolingDb::exec("PRAGMA query_only=1"));
         m_host.grab();
-        QCOMPARE(bits->getValue(), after);
+        QCOMPARE(uint(bits->getValue()), after);
         QCOMPARE(le(8)->text(), toggled >= 0 ? QString::number(after) : QString());
         QCOMPARE(m_panel->hasChangedData(), toggled >= 0);
         m_panel->closeForm();
         QVERIFY(ToolingDb::exec("PRAGMA query_only=0"));
         QCOMPARE(rec.boxes().size(), 0);
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(dnc("dncNum1").toInt(), after);
+        QCOMPARE(dnc("dncNum1").toUInt(), after);
     }
 
     void standAloneNeverStores()
@@ -869,6 +872,8 @@ private slots:
                                    << "-1 | V -1 [32,255] | -1";
         QTest::newRow("server 300") << QByteArray("FieldType=int\nFormat=%c") << "server" << "300"
                                     << "300 | V 300 [32,255] | 300";
+        QTest::newRow("server 159") << QByteArray("FieldType=int\nFormat=%c") << "server" << "159" << "159 | V 159 [32,255] | 159";
+        QTest::newRow("script 130") << QByteArray("FieldType=int\nFormat=%c") << "script" << "130" << "130 | V 130 [32,255] | 130";
         // A script's or a measure's number is the code; one the bounds refuse
         // is refused as it is, never read as a character.
         QTest::newRow("script 65 into %c") << QByteArray("FieldType=int\nFormat=%c") << "script" << "65"

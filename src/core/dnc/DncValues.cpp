@@ -36,6 +36,8 @@ namespace DncValues {
 
 QString format(const DatiDnc &f, const QVariant &value, bool isMM)
 {
+    if (f.BitField)
+        return QString::number(FieldValues::bitMask(value));
     if (f.isNumber()) {
         const double n = number(f, value);
         if (f.isInt())
@@ -57,6 +59,9 @@ QString format(const DatiDnc &f, const QVariant &value, bool isMM)
 
 QVariant textValue(const DatiDnc &f, const QVariant &stored)
 {
+    // A mask is its decimal text, whatever FieldType and Format say.
+    if (f.BitField)
+        return uint(FieldValues::bitMask(stored));
     if (stored.type() != QVariant::String)
         return stored;
     const QVariant value = FieldValues::fromText(f, stored.toString());
@@ -176,7 +181,8 @@ QStringList check(const DatiDnc &f, bool isMM)
 {
     QStringList out;
     const QString text = f.value.toString();
-    const double v = number(f, f.value);
+    // A mask is checked as the int its bits are, as the tag editor holds it.
+    const double v = f.BitField ? double(qint32(FieldValues::bitMask(f.value))) : number(f, f.value);
     const QString line = FieldValues::boundsLine(f, f.Label, v, MPrnExact(v, isMM), text);
     if (!line.isEmpty())
         out << line;

@@ -16,14 +16,16 @@ struct DatiDnc;
 // checks made before sending.
 namespace DncValues {
 
-// An int or a float through Format (or the built-in form), a date as its
-// local time through Format, other kinds as their text. A value the Format
-// cannot show is shown as its bare number. Independent of the process locale.
+// A bit field's mask as its unsigned decimal text; an int or a float
+// through Format (or the built-in form), a date as its local time through
+// Format, other kinds as their text. A value the Format cannot show is
+// shown as its bare number. Independent of the process locale.
 QString format(const DatiDnc &field, const QVariant &value, bool isMM);
 
-// The value a text stands for: for number fields the number the Format's
-// text (or a bare number) reads as, for "date" fields the seconds; other
-// fields, and texts that read as nothing, as they are.
+// The value a text stands for: for bit fields the mask (bitMask), for
+// number fields the number the Format's text (or a bare number) reads as,
+// for "date" fields the seconds; other fields, and texts that read as
+// nothing, as they are.
 QVariant textValue(const DatiDnc &field, const QVariant &text);
 
 // What a field's text goes out and is stored as: for number fields with a

@@ -56,6 +56,44 @@ QVariant fromText(const Rule &r, const QString &text)
     return ok ? QVariant(value) : QVariant(text);
 }
 
+quint32 bitMask(const QVariant &v)
+{
+    bool ok = false;
+    qint64 n = 0;
+    switch (v.userType()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        n = v.toString().trimmed().toLongLong(&ok, 10);
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        ok = std::trunc(d) == d && std::fabs(d) < 1e10;
+        n = ok ? qint64(d) : 0;
+        break;
+    }
+    case QMetaType::ULongLong:
+        ok = v.toULongLong() <= UINT_MAX;
+        n = ok ? qint64(v.toULongLong()) : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        n = v.toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || n < INT_MIN || n > qint64(UINT_MAX))
+        return 0;
+    return quint32(n);
+}
+
 namespace {
 
 // A number as a script prints it: fixed notation, as few digits as read
@@ -165,7 +203,8 @@ QString intBoundsLine(const Rule &r, const QString &label, double value)
     const double v = std::isnan(value) ? 0.0 : std::trunc(value);
     int low = 0, high = 0;
     intBounds(r, &low, &high);
-    if (v >= low && v <= high)
+    // A code %c shows no character for is refused as one below its bounds.
+    if (r.formatted() ? r.format.takes(v, low, high) : v >= low && v <= high)
         return QString();
     return label + QLatin1Char(' ') + boundText(r, v) + QLatin1Char(' ') + intBoundsText(r);
 }

@@ -61,6 +61,14 @@ inline bool bounded(double min, double max)
 // and texts that read as nothing, as they are.
 QVariant fromText(const Rule &rule, const QString &text);
 
+// A bit field's value (a store's or a layout's text, a server's, a
+// script's or a tag's number) as its 32-bit mask. A text is a decimal
+// integer, blanks and a "+" allowed; a number must be whole. The unsigned
+// text a mask is stored as and the int a tag word holds give the same bits
+// (-8 is 4294967288); anything else, a number beyond 32 bits included, is 0,
+// as a text that is no number.
+quint32 bitMask(const QVariant &value);
+
 // A field's value on its way into and out of a script, one rule for both
 // editors. line: the field is edited as a line of text; a list's item key
 // and a bit group's mask go in and come out as they are.

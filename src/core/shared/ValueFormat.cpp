@@ -137,6 +137,11 @@ double ValueFormat::highest() const
     return conversion == QLatin1Char('c') ? 255 : integer ? double(INT_MAX) : HUGE_VAL;
 }
 
+bool ValueFormat::takes(double value, double low, double high) const
+{
+    return value >= qMax(low, lowest()) && value <= qMin(high, highest()) && shows(value);
+}
+
 bool ValueFormat::readNumber(const QString &middle, bool bare, double *value) const
 {
     bool ok = false;

@@ -32,6 +32,10 @@ public:
     bool keeps(double value) const;
     double lowest() const;
     double highest() const;
+    // A value an editor, a check or a reader takes: within low and high and
+    // the Format's own bounds, and one the Format shows (%c: no code
+    // without a character, 127 to 159 no more than 5).
+    bool takes(double value, double low, double high) const;
     // The base of the number in the Format's text, for every reader of a
     // Format (editors, scripts, the tag's FORMATNUM text): 8 for %o, 16 for
     // %x and %X, else 10 (%a and %A print as %f here, in decimal).

@@ -188,7 +188,7 @@ void cDnc::buildTable()
             connect(e, &CheckBoxList::checkedItemsChanged, this, &cDnc::slot_bitFieldChanged);
             twFields->setCellWidget(i, 1, e);
             e->addItems(f.List);
-            e->setValue((fromDefault ? f.DefaultValue : formatField(i)).toInt());
+            e->setValue(int(FieldValues::bitMask(fromDefault ? f.DefaultValue : formatField(i))));
         } else if (f.isList) {
             QComboBox *e = new QComboBox;
             e->setEditable(false);
@@ -298,7 +298,7 @@ void cDnc::setTableValue(int i)
     QWidget *e = editor(i);
     if (f.BitField) {
         if (CheckBoxList *c = qobject_cast<CheckBoxList *>(e))
-            c->setValue(f.value.toInt());
+            c->setValue(int(FieldValues::bitMask(f.value)));
     } else if (f.isList) {
         if (QComboBox *c = qobject_cast<QComboBox *>(e))
             c->setCurrentIndex(findItem(text, c));
@@ -317,7 +317,7 @@ void cDnc::setBalluffValue(int i)
         if (!c)
             return;
         if (f.AutoDefault)
-            c->setValue(f.DefaultValue.toInt());
+            c->setValue(int(FieldValues::bitMask(f.DefaultValue)));
         f.value = uint(c->getValue());
     } else if (f.isList) {
         QComboBox *c = qobject_cast<QComboBox *>(e);
@@ -498,7 +498,7 @@ void cDnc::setDefaultData()
             continue;
         QWidget *e = editor(i);
         if (CheckBoxList *c = qobject_cast<CheckBoxList *>(e))
-            c->setValue(f.DefaultValue.toInt());
+            c->setValue(int(FieldValues::bitMask(f.DefaultValue)));
         else if (QComboBox *c = qobject_cast<QComboBox *>(e))
             c->setCurrentIndex(findItem(f.DefaultValue, c));
         else if (QLineEdit *l = qobject_cast<QLineEdit *>(e))

@@ -289,7 +289,7 @@ void cBalluffUI::setTableValue(int row)
     const QSignalBlocker quiet(nested ? w : nullptr);
     showingValue = true;
     if (auto *bits = qobject_cast<CheckBoxList *>(w))
-        bits->setValue(v.toInt());
+        bits->setValue(int(FieldValues::bitMask(v)));
     else if (auto *list = qobject_cast<QComboBox *>(w))
         list->setCurrentIndex(findItem(t, list));
     else if (auto *line = qobject_cast<QLineEdit *>(w)) {

@@ -62,7 +62,7 @@ void cBalluffUI::setBalluffValue(int index, bool applyAutoDefault)
     QWidget *w = editor(index);
     if (auto *bits = qobject_cast<CheckBoxList *>(w)) {
         if (reset)
-            bits->setValue(f.DefaultValue.toInt());
+            bits->setValue(int(FieldValues::bitMask(f.DefaultValue)));
         f.value = bits->getValue();
     } else if (auto *list = qobject_cast<QComboBox *>(w)) {
         if (reset)
@@ -187,7 +187,7 @@ void cBalluffUI::slot_SetDefaultData()
         const DatiCampo &f = fields.at(i);
         QWidget *w = editor(i);
         if (auto *bits = qobject_cast<CheckBoxList *>(w))
-            bits->setValue(f.DefaultValue.toInt());
+            bits->setValue(int(FieldValues::bitMask(f.DefaultValue)));
         else if (auto *list = qobject_cast<QComboBox *>(w))
             list->setCurrentIndex(findItem(f.DefaultValue, list));
         else if (auto *line = qobject_cast<QLineEdit *>(w)) {

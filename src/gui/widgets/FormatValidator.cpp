@@ -47,7 +47,7 @@ QValidator::State FormatValidator::validate(QString &input, int &) const
         // Nor more decimals than the field keeps: more never go away again.
         if (decimals >= 0 && QString::number(v, 'f', decimals).toDouble() != v)
             return Invalid;
-        if (v >= bottom && v <= top && format.shows(v))
+        if (format.takes(v, bottom, top))
             return Acceptable;
         // Leading zeros start a prefixed or zero-padded number, a small
         // character code starts a larger one; more digits take a number
