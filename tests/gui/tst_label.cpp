@@ -845,10 +845,12 @@ void TestLabel::realSpooler()
 void TestLabel::printedValuesWhole_data()
 {
     QTest::addColumn<QString>("face");  // in place of "Courier new"; empty: the one the system finds
+    QTest::addColumn<bool>("longest");  // names and code as wide as their rules allow
 
-    QTest::newRow("face the system finds") << QString();
+    QTest::newRow("face the system finds") << QString() << false;
     // Taller than the value boxes were made for.
-    QTest::newRow("Noto Sans Mono") << "Noto Sans Mono";
+    QTest::newRow("Noto Sans Mono") << "Noto Sans Mono" << false;
+    QTest::newRow("longest names") << QString() << true;
 }
 
 // The printed label as a picture: each X and Z value has as many marks, as
@@ -857,6 +859,7 @@ void TestLabel::printedValuesWhole_data()
 void TestLabel::printedValuesWhole()
 {
     QFETCH(QString, face);
+    QFETCH(bool, longest);
 
     if (!spooler->started())
         QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler->reason()));
@@ -869,6 +872,10 @@ void TestLabel::printedValuesWhole()
     sLabelData label = toolLabel();
     label.x = "25.260";
     label.z = "98.095";
+    if (longest) {
+        label.machine = label.toolset = QString(20, 'W');
+        label.code = QString(40, 'W');
+    }
     MessageBoxRecorder boxes;
     LabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
     const auto got = printer.print(label);
@@ -883,7 +890,8 @@ void TestLabel::printedValuesWhole()
     QVERIFY(pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0);
     const QImage page(wd->path() + "/page.png");
     QVERIFY(!page.isNull());
-    QVERIFY(saveScreenshot(page, face.isEmpty() ? "label-printed" : "label-printed-tall-face"));
+    QVERIFY(saveScreenshot(page, longest ? "label-printed-longest-names" : face.isEmpty() ? "label-printed"
+                                                                                          : "label-printed-tall-face"));
 
     // The painter's unit on the page: the printer paints at the screen's resolution.
     const qreal unit = qreal(dpi) / QPrinter(QPrinter::ScreenResolution).resolution();
@@ -898,6 +906,22 @@ void TestLabel::printedValuesWhole()
     const QRectF values = QRectF(onPage(x0 + 35, y0 + 92), onPage(x0 + 200, y0 + 25)).normalized();
     const QList<QRect> marks = inkMarks(page, values.toAlignedRect());
     const qreal split = onPage(0, y0 + 60).x();
+
+    // Every text whole in its box: nothing beyond the label's length, the
+    // white name clear of the bar's ends, the table's name clear of the bar.
+    auto pixels = [&](const QRectF &layout, bool white) {
+        const QRect area = QRectF(onPage(layout.left(), layout.top()), onPage(layout.right(), layout.bottom()))
+                               .normalized().toAlignedRect();
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (qGray(page.pixel(x, y)) > 128) == white;
+        return n;
+    };
+    QVERIFY(ink.bottom() <= onPage(x0 + 300, y0).y() + 1);
+    QCOMPARE(pixels(QRectF(x0 + 0.5, y0 - 14, 1, 14), true), 0);
+    QCOMPARE(pixels(QRectF(x0 + 148, y0 - 14, 1, 14), true), 0);
+    QCOMPARE(pixels(QRectF(x0 + 150.5, y0 - 15, 1, 16), false), 0);
 
     for (const QString &value : {label.x, label.z}) {
         // Device x runs up the glyphs: the X value lies right of the split.
