@@ -90,7 +90,7 @@ Browsing No
 LogLevel warn
 DefaultAuthType None
 WebInterface No
-PreserveJobHistory No
+PreserveJobHistory Yes
 PreserveJobFiles No
 MaxJobTime 120
 <Location />
