@@ -401,7 +401,8 @@ void TestLabelPanel::pressesWhilePrinting()
         QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler.reason()));
     QVERIFY(spooler.reset());
     build();
-    App::kovraSettings().setValue("/Printer/Delay", 1500);
+    // The print ends when its job has: far above need on a busy machine.
+    App::kovraSettings().setValue("/Printer/Delay", 60000);
     MachineSettings.ClearLabelMode = 0;
     fill();
     m_w->show();
