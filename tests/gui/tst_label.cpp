@@ -960,19 +960,12 @@ void TestLabel::printedValuesWhole()
 
     // Every text whole in its box: nothing beyond the label's length, the
     // white name clear of the bar's ends, the table's name clear of the bar.
-    auto pixels = [&](const QRectF &layout, bool white) {
-        const QRect area = QRectF(onPage(layout.left(), layout.top()), onPage(layout.right(), layout.bottom()))
-                               .normalized().toAlignedRect();
-        int n = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                n += (qGray(page.pixel(x, y)) > 128) == white;
-        return n;
+    auto plain = [&](qreal x, qreal y, qreal width, qreal height) {
+        return paintedInk(page, QRectF(onPage(x, y), onPage(x + width, y + height)).normalized().toRect()).isEmpty();
     };
     QVERIFY(ink.bottom() <= onPage(x0 + 300, y0).y() + 1);
-    QCOMPARE(pixels(QRectF(x0 + 0.5, y0 - 14, 1, 14), true), 0);
-    QCOMPARE(pixels(QRectF(x0 + 148, y0 - 14, 1, 14), true), 0);
-    QCOMPARE(pixels(QRectF(x0 + 150.5, y0 - 15, 1, 16), false), 0);
+    QVERIFY(plain(x0 + 0.5, y0 - 14, 1, 14) && plain(x0 + 148, y0 - 14, 1, 14));
+    QVERIFY(plain(x0 + 150.5, y0 - 15, 1, 16));
 
     for (const QString &value : {label.x, label.z}) {
         // Device x runs up the glyphs: the X value lies right of the split.
