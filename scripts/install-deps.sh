@@ -8,8 +8,9 @@ set -e
 PKGS="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev-tools \
 libqt5sql5-sqlite libqt5script5 qtscript5-dev libv4l-dev \
 xvfb xauth cups-client"
-# The label printing asks the spooler through lpq and lprm.
-PKGS="$PKGS cups-bsd"
+# The label printing asks the spooler through lpq and lprm, and a job's own
+# state through ipptool.
+PKGS="$PKGS cups-bsd cups-ipp-utils"
 # The label's values are painted in "Courier new": a face of its metrics,
 # which the font configuration takes in its place.
 PKGS="$PKGS fonts-liberation2"

@@ -128,7 +128,7 @@ Browsing No
 LogLevel warn
 DefaultAuthType Basic
 WebInterface No
-PreserveJobHistory No
+PreserveJobHistory Yes
 PreserveJobFiles No
 MaxJobTime 120
 <Location />

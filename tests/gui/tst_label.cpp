@@ -145,11 +145,26 @@ private slots:
 private:
     std::unique_ptr<TestWorkDir> wd;
     std::unique_ptr<PrivateSpooler> spooler;
+    QTemporaryDir home;
 };
 
 void TestLabel::initTestCase()
 {
     spooler = std::make_unique<PrivateSpooler>();
+    if (!spooler->started())
+        return;
+    // The program's spooler library finds the spooler in the user's client
+    // configuration, as a site names its print server, before anything else.
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath(".cups"));
+    QFile conf(home.filePath(".cups/client.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write("ServerName " + server + '\n') > 0);
+    conf.close();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("CUPS_SERVER");
+    QCOMPARE(PrintSpooler::server(), QString(server));
+    qputenv("CUPS_SERVER", server);
 }
 
 void TestLabel::cleanupTestCase()
@@ -181,47 +196,40 @@ void TestLabel::spoolerAnswers_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<bool>("ready");
-    QTest::addColumn<bool>("gone");  // the label's job 17 has left the queue
 
-    QTest::newRow("ready, empty queue") << kReady << true << true;
-    QTest::newRow("ready and printing") << kQueued << true << false;
-    QTest::newRow("another job waiting") << kOther << true << true;
-    QTest::newRow("own job behind another") << kBoth << true << false;
+    QTest::newRow("ready, empty queue") << kReady << true;
+    QTest::newRow("ready and printing") << kQueued << true;
+    QTest::newRow("another job waiting") << kOther << true;
+    QTest::newRow("own job behind another") << kBoth << true;
     QTest::newRow("job 170 is not job 17")
-        << QByteArray("LabelWriter is ready\nRank Owner Job File(s) Total Size\n1st root 170 x 1 bytes\n") << true
-        << true;
+        << QByteArray("LabelWriter is ready\nRank Owner Job File(s) Total Size\n1st root 170 x 1 bytes\n") << true;
     QTest::newRow("printer and ready on two lines")
-        << QByteArray("LabelWriter-450\nis ready\nno entries\n") << false << true;
-    QTest::newRow("another printer ready") << QByteArray("Office is ready\nno entries\n") << false << true;
-    QTest::newRow("lower-case name") << QByteArray("labelwriter-450 is ready\nno entries\n") << false << true;
-    QTest::newRow("not ready") << QByteArray("LabelWriter-450 is not ready\n") << false << false;
-    QTest::newRow("disabled") << QByteArray("LabelWriter-450 is disabled\nno entries\n") << false << true;
-    QTest::newRow("silent") << QByteArray() << false << false;
+        << QByteArray("LabelWriter-450\nis ready\nno entries\n") << false;
+    QTest::newRow("another printer ready") << QByteArray("Office is ready\nno entries\n") << false;
+    QTest::newRow("lower-case name") << QByteArray("labelwriter-450 is ready\nno entries\n") << false;
+    QTest::newRow("not ready") << QByteArray("LabelWriter-450 is not ready\n") << false;
+    QTest::newRow("disabled") << QByteArray("LabelWriter-450 is disabled\nno entries\n") << false;
+    QTest::newRow("silent") << QByteArray() << false;
     QTest::newRow("an error, no listing")
-        << QByteArray("lpq: Error - The printer or class does not exist.\n") << false << false;
-    QTest::newRow("ready line then NUL") << QByteArray("LabelWriter is ready\0no entries", 31) << true << false;
-    QTest::newRow("ready after NUL") << QByteArray("no entries\0LabelWriter is ready", 31) << false << true;
-    QTest::newRow("windows line ends") << QByteArray("LabelWriter is ready\r\nno entries\r\n") << true << true;
+        << QByteArray("lpq: Error - The printer or class does not exist.\n") << false;
+    QTest::newRow("ready line then NUL") << QByteArray("LabelWriter is ready\0no entries", 31) << true;
+    QTest::newRow("ready after NUL") << QByteArray("no entries\0LabelWriter is ready", 31) << false;
+    QTest::newRow("windows line ends") << QByteArray("LabelWriter is ready\r\nno entries\r\n") << true;
 }
 
-// The queue state goes through a real child process and is judged by the
-// three phrases, case-sensitive and line by line for readiness; the label's
-// job is gone only from a listing that does not show it.
+// The queue state goes through a real child process and is judged line by
+// line, case-sensitive, by the printer's name and "is ready".
 void TestLabel::spoolerAnswers()
 {
     QFETCH(QByteArray, output);
     QFETCH(bool, ready);
-    QFETCH(bool, gone);
 
     FakeSpooler fake;
     fake.answer(1, output);
-    fake.answer(2, output);
     PrintSpooler spooler("LabelWriter");
     QString state;
     QVERIFY(spooler.queryQueue(state));
     QCOMPARE(PrintSpooler::isReady(state), ready);
-    QCOMPARE(PrintSpooler::isJobGone(state, 17), gone);
-    QCOMPARE(spooler.jobGone("LabelWriter-17"), gone);
 }
 
 void TestLabel::spoolerWords_data()
@@ -280,7 +288,9 @@ void TestLabel::spoolerChildEnvironment()
     QVERIFY(spooler.queryQueue(state));
     QCOMPARE(state, QString::fromLatin1(kReady));
     // The tools ask the spooler and the queue the label is printed on.
-    QCOMPARE(fake.lpqEnvironment(), QString("LANG=en HOME=unset USER=unset CUPS_SERVER=/run/other-spooler.sock"));
+    // Not the one the environment names now, but the one the program prints on.
+    if (this->spooler->started())
+        QCOMPARE(fake.lpqEnvironment(), "LANG=en HOME=unset USER=unset CUPS_SERVER=" + QString(server));
     QVERIFY(spooler.queueReady());
     QVERIFY(spooler.removeJob("LabelWriter-17"));
     QCOMPARE(fake.calls(), QStringList({"lpq -P LabelWriter", "lpq -P LabelWriter", "lpstat -a LabelWriter",
@@ -301,7 +311,7 @@ void TestLabel::failureTable_data()
 {
     QTest::addColumn<bool>("blank");
     QTest::addColumn<QByteArray>("lpq1");  // "missing": no lpq on PATH; "rejecting": ready, refusing jobs
-    QTest::addColumn<QByteArray>("lpq2");  // "lp refuses": the job is not taken
+    QTest::addColumn<QByteArray>("job");  // the job's state as the spooler tells it; "lp refuses": not taken
     QTest::addColumn<bool>("alreadyPrinting");
     QTest::addColumn<bool>("printerPresent");
     QTest::addColumn<bool>("failBegin");
@@ -316,49 +326,53 @@ void TestLabel::failureTable_data()
 
     using R = LabelPrinter::Result;
     const int none = QMessageBox::NoIcon, warn = QMessageBox::Warning, crit = QMessageBox::Critical;
+    const QByteArray done = "completed";
     const QString vendor = "VendorX", notReady = "Printer is not ready", problem = "Printer problem. Check printer";
 
-    QTest::newRow("blank label") << true << kReady << kReady << false << true << false << true << int(R::Blank)
+    QTest::newRow("blank label") << true << kReady << done << false << true << false << true << int(R::Blank)
                                  << warn << vendor << "Label data are empty" << 0 << false << false;
-    QTest::newRow("no lpq") << false << QByteArray("missing") << kReady << false << true << false << true
+    QTest::newRow("no lpq") << false << QByteArray("missing") << done << false << true << false << true
                             << int(R::NotReady) << crit << vendor << notReady << 0 << false << false;
-    QTest::newRow("lpq hangs") << false << QByteArray("hang") << kReady << false << true << false << true
+    QTest::newRow("lpq hangs") << false << QByteArray("hang") << done << false << true << false << true
                                << int(R::NotReady) << crit << vendor << notReady << 1 << false << false;
-    QTest::newRow("lpq silent") << false << QByteArray() << kReady << false << true << false << true
+    QTest::newRow("lpq silent") << false << QByteArray() << done << false << true << false << true
                                 << int(R::NotReady) << crit << vendor << notReady << 1 << false << false;
-    QTest::newRow("name and ready apart") << false << QByteArray("LabelWriter\nis ready\n") << kReady << false
+    QTest::newRow("name and ready apart") << false << QByteArray("LabelWriter\nis ready\n") << done << false
                                           << true << false << true << int(R::NotReady) << crit << vendor
                                           << notReady << 1 << false << false;
-    QTest::newRow("already printing") << false << kReady << kReady << true << true << false << true
+    QTest::newRow("already printing") << false << kReady << done << true << true << false << true
                                       << int(R::Busy) << none << QString() << QString() << 1 << false << false;
-    QTest::newRow("no printer, capturing") << false << kReady << kReady << false << false << false << true
+    QTest::newRow("no printer, capturing") << false << kReady << done << false << false << false << true
                                            << int(R::NoPrinter) << crit << "Error" << "No printer available" << 1
                                            << false << false;
-    QTest::newRow("no printer, camera idle") << false << kReady << kReady << false << false << false << false
+    QTest::newRow("no printer, camera idle") << false << kReady << done << false << false << false << false
                                              << int(R::NoPrinter) << crit << "Error" << "No printer available"
                                              << 1 << false << false;
-    QTest::newRow("printer cannot open") << false << kReady << kReady << false << true << true << true
+    QTest::newRow("printer cannot open") << false << kReady << done << false << true << true << true
                                          << int(R::PrinterProblem) << crit << vendor << problem << 1 << false
                                          << false;
-    QTest::newRow("job stays queued") << false << kReady << kQueued << false << true << false << true
-                                      << int(R::PrinterProblem) << crit << vendor << problem << 2 << true << true;
-    QTest::newRow("second lpq hangs") << false << kReady << QByteArray("hang") << false << true << false << false
-                                      << int(R::PrinterProblem) << crit << vendor << problem << 2 << true << true;
-    QTest::newRow("queue rejects jobs") << false << QByteArray("rejecting") << kReady << false << true << false
+    QTest::newRow("job stays queued") << false << kReady << QByteArray("processing") << false << true << false
+                                      << true << int(R::PrinterProblem) << crit << vendor << problem << 1 << true
+                                      << true;
+    QTest::newRow("job state not told") << false << kReady << QByteArray("hang") << false << true << false << false
+                                        << int(R::PrinterProblem) << crit << vendor << problem << 1 << true << true;
+    QTest::newRow("no ipptool") << false << kReady << QByteArray("no ipptool") << false << true << false << true
+                                << int(R::NotReady) << crit << vendor << notReady << 0 << false << false;
+    QTest::newRow("queue rejects jobs") << false << QByteArray("rejecting") << done << false << true << false
                                         << true << int(R::NotReady) << crit << vendor << notReady << 1 << false
                                         << false;
     QTest::newRow("spooler does not take the job") << false << kReady << QByteArray("lp refuses") << false << true
                                                    << false << true << int(R::PrinterProblem) << crit << vendor
                                                    << problem << 1 << false << true;
-    QTest::newRow("another job waiting") << false << kReady << kOther << false << true << false << true
-                                         << int(R::Printed) << none << QString() << QString() << 2 << false << true;
-    QTest::newRow("own job behind another") << false << kReady << kBoth << false << true << false << true
-                                            << int(R::PrinterProblem) << crit << vendor << problem << 2 << true
-                                            << true;
-    QTest::newRow("printed, capturing") << false << kReady << kReady << false << true << false << true
-                                        << int(R::Printed) << none << QString() << QString() << 2 << false << true;
-    QTest::newRow("printed, camera idle") << false << kReady << kReady << false << true << false << false
-                                          << int(R::Printed) << none << QString() << QString() << 2 << false
+    // Gone from the queue, yet printed nothing: nothing to remove.
+    QTest::newRow("job aborted") << false << kReady << QByteArray("aborted") << false << true << false << true
+                                 << int(R::PrinterProblem) << crit << vendor << problem << 1 << false << true;
+    QTest::newRow("job canceled") << false << kReady << QByteArray("canceled") << false << true << false << true
+                                  << int(R::PrinterProblem) << crit << vendor << problem << 1 << false << true;
+    QTest::newRow("printed, capturing") << false << kReady << done << false << true << false << true
+                                        << int(R::Printed) << none << QString() << QString() << 1 << false << true;
+    QTest::newRow("printed, camera idle") << false << kReady << done << false << true << false << false
+                                          << int(R::Printed) << none << QString() << QString() << 1 << false
                                           << true;
 }
 
@@ -369,7 +383,7 @@ void TestLabel::failureTable()
 {
     QFETCH(bool, blank);
     QFETCH(QByteArray, lpq1);
-    QFETCH(QByteArray, lpq2);
+    QFETCH(QByteArray, job);
     QFETCH(bool, alreadyPrinting);
     QFETCH(bool, printerPresent);
     QFETCH(bool, failBegin);
@@ -386,10 +400,10 @@ void TestLabel::failureTable()
     fake.answer(1, lpq1 == "rejecting" ? kReady : lpq1);
     if (lpq1 == "rejecting")
         fake.acceptance("LabelWriter not accepting requests since Sat Dec 12 10:00:00 2026 -\n\tRejecting Jobs\n");
-    if (lpq2 == "lp refuses")
+    if (job == "lp refuses")
         fake.refuseJobs("lp: Destination \"LabelWriter\" is not accepting jobs.\n");
     else
-        fake.answer(2, lpq2);
+        fake.jobState(job);
     MessageBoxRecorder boxes;
     Camera camera;
     QVERIFY(camera.dev->IsValid());
@@ -558,8 +572,8 @@ void TestLabel::printSettings_data()
     QTest::newRow("delay") << 5 << 0 << 600;
 }
 
-// A print reads the offsets and the delay before the queue is read again
-// from the settings, and signs the label with the vendor's text.
+// A print reads the offsets and the longest wait for its job from the
+// settings, and signs the label with the vendor's text.
 void TestLabel::printSettings()
 {
     QFETCH(int, offsetX);
@@ -575,13 +589,16 @@ void TestLabel::printSettings()
         settings.setValue("/Printer/Delay", delay);
     FakeSpooler fake;
     fake.answer(1, kReady);
-    fake.answer(2, kReady);
+    // A job that does not end is waited for up to the delay.
+    if (delay > 0)
+        fake.jobState("processing");
     MessageBoxRecorder boxes;
     TestLabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
 
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(printer.print(toolLabel()), LabelPrinter::Result::Printed);
+    QCOMPARE(printer.print(toolLabel()),
+             delay > 0 ? LabelPrinter::Result::PrinterProblem : LabelPrinter::Result::Printed);
     if (delay > 0)
         QVERIFY(timer.elapsed() >= delay);
 
@@ -786,6 +803,11 @@ void TestLabel::realSpooler_data()
     QTest::newRow("another user adds a queue, cancels") << "other user" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("stale pid file") << "stale pid" << int(R::Printed) << QString() << 1 << false;
     QTest::newRow("restarted over a label of before") << "restarted" << int(R::Printed) << QString() << 2 << false;
+    // Its device fails: the job leaves the queue as a printed one does.
+    QTest::newRow("abort-job queue") << "printer aborts" << int(R::PrinterProblem) << problem << 0 << false;
+    QTest::newRow("lp answers late") << "late lp" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("server named by the client configuration only") << "client" << int(R::Printed) << QString()
+                                                                   << 1 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -803,9 +825,18 @@ void TestLabel::realSpooler()
     if (!spooler->started())
         QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler->reason()));
     QVERIFY(spooler->reset());
-    // Long enough for a ready queue to print the label.
-    App::kovraSettings().setValue("/Printer/Delay", 3000);
+    // The print ends when the job has; a job held at the device stays far beyond its delay.
+    const bool held = state.startsWith("stuck");
+    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : 60000);
     MachineSettings.ClearLabelMode = 0;
+    const QByteArray path = qgetenv("PATH"), server = qgetenv("CUPS_SERVER");
+    const auto restore = qScopeGuard([&]() {
+        qunsetenv("PRINTER");
+        qunsetenv("TMPDIR");
+        qputenv("PATH", path);
+        qputenv("CUPS_SERVER", server);
+        spooler->hold(false);
+    });
 
     QStringList others;
     if (state.contains("other")) {
@@ -816,9 +847,24 @@ void TestLabel::realSpooler()
         others << PrintSpooler::requestId(answer);
     }
     if (state.startsWith("printer")) {
-        QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter2", "-E", "-v", "labelpdf:" + spooler->folder()}));
+        const bool aborts = state == "printer aborts";
+        QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter2", "-E", "-v",
+                                          "labelpdf:" + spooler->folder() + (aborts ? "/missing" : ""), "-o",
+                                          "printer-error-policy=" + QString(aborts ? "abort-job" : "stop-printer")}));
         qputenv("PRINTER", "LabelWriter2");
     }
+    if (state == "late lp") {
+        // The spooler takes the job at once and answers lp only after lp's own wait.
+        QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\n" + QStandardPaths::findExecutable("lp").toLocal8Bit() +
+                                            " \"$@\"; rc=$?; sleep 3; exit $rc\n"));
+        QVERIFY(QFile::setPermissions(wd->path() + "/bin/lp", QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
+    }
+    if (state == "client")
+        qunsetenv("CUPS_SERVER");
+    // The label's file is gone before any box.
+    QVERIFY(QDir().mkpath(wd->path() + "/tmp"));
+    qputenv("TMPDIR", QFile::encodeName(wd->path() + "/tmp"));
     if (state == "rejecting")
         QVERIFY(spooler->tool("cupsreject", {"LabelWriter"}));
     if (state == "disabled")
@@ -844,13 +890,17 @@ void TestLabel::realSpooler()
         file.close();
         QVERIFY(spooler->start());
     }
-    spooler->hold(state.startsWith("stuck"));
+    spooler->hold(held);
 
     MessageBoxRecorder boxes;
+    QStringList leftAtBox;
+    const QMessageBoxKovra::Handler recorded = QMessageBoxKovra::setHandler({});
+    QMessageBoxKovra::setHandler([&](const QMessageBoxKovra::Box &box) {
+        leftAtBox << QDir(wd->path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return recorded(box);
+    });
     LabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
     const auto got = printer.print(toolLabel());
-    qunsetenv("PRINTER");
-    spooler->hold(false);
     if (state == "stopped")
         QVERIFY2(spooler->start(), qPrintable(spooler->reason()));
 
@@ -860,15 +910,18 @@ void TestLabel::realSpooler()
         QCOMPARE(boxes.boxes().first().text, mw(text.toLatin1()));
     QTRY_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
     QCOMPARE(spooler->labels().size(), labels);
+    QCOMPARE(leftAtBox, QStringList());
 }
 
 void TestLabel::printedValuesWhole_data()
 {
     QTest::addColumn<QString>("face");  // in place of "Courier new"; empty: the one the system finds
+    QTest::addColumn<bool>("longest");  // names and code as wide as their rules allow
 
-    QTest::newRow("face the system finds") << QString();
+    QTest::newRow("face the system finds") << QString() << false;
     // Taller than the value boxes were made for.
-    QTest::newRow("Noto Sans Mono") << "Noto Sans Mono";
+    QTest::newRow("Noto Sans Mono") << "Noto Sans Mono" << false;
+    QTest::newRow("longest names") << QString() << true;
 }
 
 // The printed label as a picture: each X and Z value has as many marks, as
@@ -877,6 +930,7 @@ void TestLabel::printedValuesWhole_data()
 void TestLabel::printedValuesWhole()
 {
     QFETCH(QString, face);
+    QFETCH(bool, longest);
 
     if (!spooler->started())
         QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler->reason()));
@@ -889,6 +943,10 @@ void TestLabel::printedValuesWhole()
     sLabelData label = toolLabel();
     label.x = "25.260";
     label.z = "98.095";
+    if (longest) {
+        label.machine = label.toolset = QString(20, 'W');
+        label.code = QString(40, 'W');
+    }
     MessageBoxRecorder boxes;
     LabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
     const auto got = printer.print(label);
@@ -903,7 +961,8 @@ void TestLabel::printedValuesWhole()
     QVERIFY(pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0);
     const QImage page(wd->path() + "/page.png");
     QVERIFY(!page.isNull());
-    QVERIFY(saveScreenshot(page, face.isEmpty() ? "label-printed" : "label-printed-tall-face"));
+    QVERIFY(saveScreenshot(page, longest ? "label-printed-longest-names" : face.isEmpty() ? "label-printed"
+                                                                                          : "label-printed-tall-face"));
 
     // The painter's unit on the page: the printer paints at the screen's resolution.
     const qreal unit = qreal(dpi) / QPrinter(QPrinter::ScreenResolution).resolution();
@@ -918,6 +977,15 @@ void TestLabel::printedValuesWhole()
     const QRectF values = QRectF(onPage(x0 + 35, y0 + 92), onPage(x0 + 200, y0 + 25)).normalized();
     const QList<QRect> marks = inkMarks(page, values.toAlignedRect());
     const qreal split = onPage(0, y0 + 60).x();
+
+    // Every text whole in its box: nothing beyond the label's length, the
+    // white name clear of the bar's ends, the table's name clear of the bar.
+    auto plain = [&](qreal x, qreal y, qreal width, qreal height) {
+        return paintedInk(page, QRectF(onPage(x, y), onPage(x + width, y + height)).normalized().toRect()).isEmpty();
+    };
+    QVERIFY(ink.bottom() <= onPage(x0 + 300, y0).y() + 1);
+    QVERIFY(plain(x0 + 0.5, y0 - 14, 1, 14) && plain(x0 + 148, y0 - 14, 1, 14));
+    QVERIFY(plain(x0 + 150.5, y0 - 15, 1, 16));
 
     for (const QString &value : {label.x, label.z}) {
         // Device x runs up the glyphs: the X value lies right of the split.

@@ -66,12 +66,15 @@ private:
     QStringList fields() const;
 
     std::shared_ptr<RecordingPaintDevice> m_printer;
+    std::unique_ptr<PrivateSpooler> m_spooler;
 };
 
 void TestLabelPanel::initTestCase()
 {
-    // No real print queue may be reached from here.
+    // No real print queue may be reached from here: only a spooler of the
+    // test's own, started first, as the spooler library keeps its first one.
     qputenv("CUPS_SERVER", QByteArray(QDir::tempPath().toLocal8Bit() + "/no-such-spooler.sock"));
+    m_spooler = std::make_unique<PrivateSpooler>();
     m_failOnFatalExit = true;
     setUpWindowCase();
 }
@@ -80,6 +83,7 @@ void TestLabelPanel::cleanupTestCase()
 {
     LabelPrinter::setPrinterSource({});
     tearDownWindowCase();
+    m_spooler.reset();
 }
 
 void TestLabelPanel::init()
@@ -320,7 +324,7 @@ void TestLabelPanel::printFromPanel()
     QCOMPARE(texts.mid(0, texts.size() - 1),
              QStringList({"*DEFAULT MACHINE*", "T 12 C-77", "X", "Z", "25.400", "-103.125", diameter ? "d" : "r",
                           "A 35.00", "Cr 0.400"}));
-    QCOMPARE(spooler.lpqCalls(), 2);
+    QCOMPARE(spooler.lpqCalls(), 1);
 
     QCOMPARE(m_boxes.size(), clearMode == 2 ? 1 : 0);
     if (clearMode == 2)
@@ -360,6 +364,9 @@ void TestLabelPanel::printFromToolsetEditor()
 void TestLabelPanel::noDefaultPrinter()
 {
     LabelPrinter::setPrinterSource({});
+    // The user's default names no queue the spooler has.
+    qputenv("PRINTER", "no-such-queue");
+    const auto restore = qScopeGuard([]() { qunsetenv("PRINTER"); });
     FakeSpooler spooler;
     spooler.answer(1, kReady);
     build();
@@ -389,11 +396,13 @@ void TestLabelPanel::pressesWhilePrinting()
 {
     QFETCH(bool, editor);
 
-    PrivateSpooler spooler;
+    PrivateSpooler &spooler = *m_spooler;
     if (!spooler.started())
         QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler.reason()));
+    QVERIFY(spooler.reset());
     build();
-    App::kovraSettings().setValue("/Printer/Delay", 1500);
+    // The print ends when its job has: far above need on a busy machine.
+    App::kovraSettings().setValue("/Printer/Delay", 60000);
     MachineSettings.ClearLabelMode = 0;
     fill();
     m_w->show();

@@ -1,16 +1,49 @@
 #include "app/PrintSpooler.h"
 
-#include <QProcessEnvironment>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
 
-PrintSpooler::PrintSpooler(const QString &queue) : queue(queue)
+#include <dlfcn.h>
+
+PrintSpooler::PrintSpooler(const QString &queue) : queue(queue), spooler(server())
 {
     QStringList environment{QStringLiteral("LANG=en")};
-    // The painting reaches the spooler this variable names: the tools ask the same one.
-    const QString server = QProcessEnvironment::systemEnvironment().value(QStringLiteral("CUPS_SERVER"));
-    if (!server.isEmpty())
-        environment << QStringLiteral("CUPS_SERVER=") + server;
+    // The painting reaches the spooler the library chose: the tools ask the same one.
+    if (!spooler.isEmpty())
+        environment << QStringLiteral("CUPS_SERVER=") + spooler;
     process.setEnvironment(environment);
+}
+
+QString PrintSpooler::server()
+{
+    // The library the printer list and the painting go through, already
+    // loaded by them; its choice is kept for the thread that made it.
+    static void *const library = dlopen("libcups.so.2", RTLD_LAZY);
+    using Server = const char *(*)();
+    using Port = int (*)();
+    const auto host = library ? reinterpret_cast<Server>(dlsym(library, "cupsServer")) : nullptr;
+    const auto port = library ? reinterpret_cast<Port>(dlsym(library, "ippPort")) : nullptr;
+    const QString name = host && port && host() ? QString::fromLocal8Bit(host()) : QString();
+    if (name.isEmpty())
+        return qEnvironmentVariable("CUPS_SERVER");
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    const QString bracketed = name.contains(QLatin1Char(':')) && !name.startsWith(QLatin1Char('['))
+                                  ? QLatin1Char('[') + name + QLatin1Char(']')
+                                  : name;
+    return bracketed + QLatin1Char(':') + QString::number(port());
+}
+
+QString PrintSpooler::jobUri(const QString &server, int jobNumber)
+{
+    QString host = server.isEmpty() ? QStringLiteral("localhost") : server;
+    // A local socket is named by its path in place of the host.
+    if (host.startsWith(QLatin1Char('/')))
+        host = QString::fromLatin1(QUrl::toPercentEncoding(host));
+    return QStringLiteral("ipp://") + host + QStringLiteral("/jobs/") + QString::number(jobNumber);
 }
 
 PrintSpooler::~PrintSpooler()
@@ -21,10 +54,10 @@ PrintSpooler::~PrintSpooler()
     }
 }
 
-bool PrintSpooler::run(const QString &program, const QStringList &arguments, QString *output)
+bool PrintSpooler::run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
 {
     process.start(program, arguments, QIODevice::ReadWrite);
-    const bool finished = process.waitForFinished(kTimeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+    const bool finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
                           process.exitCode() == 0;
     if (output) {
         // Text up to a first NUL byte.
@@ -59,12 +92,12 @@ bool PrintSpooler::queryAcceptance(QString &output)
     return run(QStringLiteral("lpstat"), arguments, &output);
 }
 
-bool PrintSpooler::submit(const QString &file, const QString &title, QString &jobId)
+bool PrintSpooler::submit(const QString &file, const QString &title, QString &jobId, int timeoutMs)
 {
     QString answer;
     const bool taken = run(QStringLiteral("lp"),
                            queueArgument(QStringLiteral("-d")) + QStringList{QStringLiteral("-t"), title, file},
-                           &answer);
+                           &answer, timeoutMs);
     jobId = taken ? requestId(answer) : QString();
     return !jobId.isEmpty();
 }
@@ -80,6 +113,9 @@ bool PrintSpooler::removeJob(const QString &jobId)
 
 bool PrintSpooler::queueReady()
 {
+    // Without the tool that tells a printed job, no label can count as printed.
+    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
+        return false;
     QString state;
     if (!queryQueue(state) || !isReady(state))
         return false;
@@ -89,10 +125,47 @@ bool PrintSpooler::queueReady()
     return queryAcceptance(state) && isAccepting(state, queue);
 }
 
-bool PrintSpooler::jobGone(const QString &jobId)
+PrintSpooler::JobState PrintSpooler::jobState(const QString &jobId)
 {
-    QString state;
-    return queryQueue(state) && isJobGone(state, jobNumber(jobId));
+    const int number = jobNumber(jobId);
+    if (number <= 0)
+        return JobState::Unknown;
+    // lpq lists only unfinished jobs and lpstat shows an aborted job as a
+    // completed one: the job's own state tells them apart.
+    QString answer;
+    run(QStringLiteral("ipptool"),
+        {QStringLiteral("-tv"), jobUri(spooler, number), QStringLiteral("get-job-attributes.test")}, &answer);
+    return jobStateOf(answer);
+}
+
+PrintSpooler::JobState PrintSpooler::awaitJob(const QString &jobId, int delayMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const JobState state = jobState(jobId);
+        const qint64 left = delayMs - waited.elapsed();
+        if (state == JobState::Completed || state == JobState::Ended || left <= 0)
+            return state;
+        QThread::msleep(ulong(qMin<qint64>(left, kPollMs)));
+    }
+}
+
+PrintSpooler::JobState PrintSpooler::jobStateOf(const QString &answer)
+{
+    static const QRegularExpression line(QStringLiteral("^\\s*job-state \\(enum\\) = ([a-z-]+)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(answer);
+    if (!m.hasMatch())
+        return JobState::Unknown;
+    const QString state = m.captured(1);
+    if (state == QLatin1String("completed"))
+        return JobState::Completed;
+    if (state == QLatin1String("aborted") || state == QLatin1String("canceled"))
+        return JobState::Ended;
+    if (state.startsWith(QLatin1String("pending")) || state.startsWith(QLatin1String("processing")))
+        return JobState::Unfinished;
+    return JobState::Unknown;
 }
 
 bool PrintSpooler::isReady(const QString &queueState)
@@ -130,22 +203,4 @@ int PrintSpooler::jobNumber(const QString &jobId)
     bool ok = false;
     const int number = jobId.mid(dash + 1).toInt(&ok);
     return ok && number > 0 ? number : 0;
-}
-
-bool PrintSpooler::isJobGone(const QString &queueState, int jobNumber)
-{
-    if (jobNumber <= 0)
-        return false;
-    bool listing = false;
-    const QString number = QString::number(jobNumber);
-    const QStringList lines = queueState.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (line.contains(QLatin1String("no entries")) || words.value(0) == QLatin1String("Rank"))
-            listing = true;
-        // Rank, owner, job number, file(s), size.
-        else if (words.size() >= 3 && words.at(2) == number)
-            return false;
-    }
-    return listing;
 }

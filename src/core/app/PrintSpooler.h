@@ -6,14 +6,25 @@
 
 // Talks to the print spooler through its command-line tools, started by
 // program name (found on PATH) with the child environment "LANG=en", so the
-// spooler answers with the English phrases matched here, plus the process's
-// own choice of spooler (CUPS_SERVER), so the tools ask the spooler the
-// label is printed through. Every command names the queue printed on.
+// spooler answers with the English phrases matched here, plus the spooler the
+// program itself prints through (CUPS_SERVER: the spooler library's own
+// choice, from the environment or the user's client configuration), so the
+// queue asked is the queue printed on. Every command names the queue printed on.
 class PrintSpooler
 {
 public:
     // Longest wait for one spooler command.
     static constexpr int kTimeoutMs = 2000;
+    // Pause between two questions about a job that has not ended.
+    static constexpr int kPollMs = 200;
+
+    // A job as the spooler tells it: only a completed job printed.
+    enum class JobState {
+        Unknown,     // not told (no answer, no such job)
+        Unfinished,  // pending, held, processing or stopped
+        Completed,
+        Ended        // aborted or canceled: nothing printed
+    };
 
     // queue: the print queue the label goes to; empty: the spooler's default.
     explicit PrintSpooler(const QString &queue = QString());
@@ -25,18 +36,29 @@ public:
     bool queryQueue(QString &output);
     // Runs "lpstat -a" for the queue and gives its standard output.
     bool queryAcceptance(QString &output);
-    // Hands the file to the queue with "lp"; jobId is the spooler's request
-    // id ("<queue>-<number>"). False when the spooler did not take the job.
-    bool submit(const QString &file, const QString &title, QString &jobId);
+    // Hands the file to the queue with "lp", awaited up to timeoutMs; jobId
+    // is the spooler's request id ("<queue>-<number>"). False when the
+    // spooler did not take the job.
+    bool submit(const QString &file, const QString &title, QString &jobId, int timeoutMs = kTimeoutMs);
     // Runs "lprm" for that job only.
     bool removeJob(const QString &jobId);
 
     // The queue is ready and takes jobs: asked with lpq, then with lpstat
-    // when the queue is named. A spooler that cannot be asked is not ready.
+    // when the queue is named. A spooler that cannot be asked, or whose jobs'
+    // states cannot be (no ipptool), is not ready.
     bool queueReady();
-    // The job has left the queue: lpq answered with a listing in which the
-    // job is not. A spooler that cannot be asked still has the job.
-    bool jobGone(const QString &jobId);
+    // The job's state, asked with ipptool.
+    JobState jobState(const QString &jobId);
+    // The job's state once it has ended, or at the latest after delayMs.
+    JobState awaitJob(const QString &jobId, int delayMs);
+
+    // The server the spooler library prints through ("host:port" or a
+    // socket's path); the environment's CUPS_SERVER without that library.
+    static QString server();
+    // The job's address on that server.
+    static QString jobUri(const QString &server, int jobNumber);
+    // The state in ipptool's answer to a get-job-attributes request.
+    static JobState jobStateOf(const QString &answer);
 
     // Ready: one line names the label printer and says it is ready.
     static bool isReady(const QString &queueState);
@@ -47,14 +69,12 @@ public:
     static QString requestId(const QString &lpAnswer);
     // The job number of a request id ("LabelWriter-17": 17), 0 when none.
     static int jobNumber(const QString &jobId);
-    // lpq's answer is a listing of the queue (empty or with its job table)
-    // and the job with that number is not in it.
-    static bool isJobGone(const QString &queueState, int jobNumber);
 
 private:
-    bool run(const QString &program, const QStringList &arguments, QString *output);
+    bool run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs = kTimeoutMs);
     QStringList queueArgument(const QString &option) const;
 
     QString queue;
+    QString spooler;
     QProcess process;
 };

@@ -24,8 +24,43 @@ QString LabelPainter::footer(const QString &logoText, const QDateTime &when)
            when.time().toString(Qt::TextDate);
 }
 
+namespace
+{
+// Layout units of the label's length: the bar and the tooling table's box.
+constexpr int kLabelLength = 300;
+// Clear room kept at the ends of the bar, so a white name never meets its edge.
+constexpr int kBarRoom = 2;
+
+// The painter's face made smaller, as far as needed, for text to lie whole
+// within width from its start; untouched where it fits.
+void fitFace(QPainter &painter, const QString &text, qreal width)
+{
+    QFont font = painter.font();
+    for (;;) {
+        const QFontMetricsF metrics(font, painter.device());
+        const QRectF ink = metrics.boundingRect(text);
+        const qreal needed = std::max(ink.right(), metrics.horizontalAdvance(text)) - std::min(ink.left(), qreal(0));
+        if (needed <= width || font.pointSizeF() <= 1)
+            break;
+        font.setPointSizeF(std::max(qreal(1), font.pointSizeF() * std::min(qreal(0.98), width / needed)));
+    }
+    painter.setFont(font);
+}
+
+// Text at a point, whole up to the label's far end.
+void drawLine(QPainter &painter, const QPoint &baseline, int labelEnd, const QString &text)
+{
+    const QFont face = painter.font();
+    fitFace(painter, text, labelEnd - baseline.x());
+    painter.drawText(baseline, text);
+    painter.setFont(face);
+}
+} // namespace
+
 void LabelPainter::drawValue(QPainter &painter, const QRect &box, const QString &value)
 {
+    const QFont face = painter.font();
+    fitFace(painter, value, box.width());
     // Right-aligned at the top of the box; a face whose ascent is taller than
     // the box keeps its baseline on the box's bottom, so neither the foot of
     // the digits nor the decimal point leaves the box, nor reaches the line
@@ -33,6 +68,7 @@ void LabelPainter::drawValue(QPainter &painter, const QRect &box, const QString 
     const QFontMetricsF metrics(painter.font(), painter.device());
     const qreal baseline = box.top() + std::min(metrics.ascent(), qreal(box.height()));
     painter.drawText(QPointF(box.right() + 1 - metrics.horizontalAdvance(value), baseline), value);
+    painter.setFont(face);
 }
 
 void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX, int offsetY,
@@ -57,7 +93,11 @@ void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX
     painter.drawRect(QRect(x0, y0 - 15, 149, 16));
     painter.setBrush(Qt::NoBrush);
 
+    // Every text is whole in its box: a name or value too long for the face
+    // gets a smaller one, never a cut.
+    const int labelEnd = x0 + kLabelLength;
     painter.setFont(font);
+    fitFace(painter, label.machine, 150 - 2 * kBarRoom);
     pen.setColor(Qt::white);
     painter.setPen(pen);
     painter.drawText(QRect(x0, y0 - 15, 150, 17), Qt::AlignHCenter | Qt::AlignVCenter | unclipped,
@@ -67,12 +107,13 @@ void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX
     painter.setPen(pen);
     font.setWeight(50);
     painter.setFont(font);
+    // Nor does the tooling table's name run into the bar beside it.
+    fitFace(painter, label.toolset, 150 - kBarRoom);
     painter.drawText(QRect(x0 + 150, y0 - 15, 150, 17), Qt::AlignRight | Qt::AlignTop | unclipped, label.toolset);
 
     font.setPointSize(12);
     painter.setFont(font);
-    painter.drawText(QPoint(x0, y0 + 20),
-                     QStringLiteral("T ") + label.t + QLatin1Char(' ') + label.code);
+    drawLine(painter, QPoint(x0, y0 + 20), labelEnd, QStringLiteral("T ") + label.t + QLatin1Char(' ') + label.code);
 
     font.setFamily(QStringLiteral("Courier new"));
     font.setPointSize(24);
@@ -90,13 +131,13 @@ void LabelPainter::paint(QPainter &painter, const sLabelData &label, int offsetX
     font.setPointSize(11);
     painter.setFont(font);
     if (!label.angle.trimmed().isEmpty())
-        painter.drawText(QPoint(x0 + 207, y0 + 50), QStringLiteral("A ") + label.angle);
+        drawLine(painter, QPoint(x0 + 207, y0 + 50), labelEnd, QStringLiteral("A ") + label.angle);
     if (!label.radius.trimmed().isEmpty())
-        painter.drawText(QPoint(x0 + 207, y0 + 80), QStringLiteral("Cr ") + label.radius);
+        drawLine(painter, QPoint(x0 + 207, y0 + 80), labelEnd, QStringLiteral("Cr ") + label.radius);
 
     font.setPointSize(8);
     font.setWeight(50);
     font.setItalic(true);
     painter.setFont(font);
-    painter.drawText(QPoint(x0, y0 + 105), footer);
+    drawLine(painter, QPoint(x0, y0 + 105), labelEnd, footer);
 }

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "camera/VideoDevice.h"
 #include "shared/App.h"
@@ -160,11 +159,15 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     QSettings &settings = App::kovraSettings();
     const int offsetX = settings.value(QStringLiteral("/Printer/offsetX"), 0).toInt();
     const int offsetY = settings.value(QStringLiteral("/Printer/offsetY"), 0).toInt();
+    const int delay = settings.value(QStringLiteral("/Printer/Delay"), 4500).toInt();
 
-    const QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("label.pdf"));
-    std::shared_ptr<QPaintDevice> printer = folder.isValid() ? openPrinter(queue, file) : nullptr;
+    // The label's file lives only until the spooler holds its own copy: no
+    // box is shown while it is there, so no program ended at a box leaves it.
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString file = folder->filePath(QStringLiteral("label.pdf"));
+    std::shared_ptr<QPaintDevice> printer = folder->isValid() ? openPrinter(queue, file) : nullptr;
     if (!printer) {
+        folder.reset();
         leaveBusyState();
         QMessageBoxKovra::critical(window, mwText("Error"), mwText("No printer available"), QMessageBox::Ok);
         return Result::NoPrinter;
@@ -180,6 +183,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     QPainter painter;
     if (!painter.begin(printer.get())) {
         // Nothing reached the spooler; an empty queue must not pass for a print.
+        printer.reset();
+        folder.reset();
         return printerProblem();
     }
     LabelPainter::paint(painter, label, offsetX, offsetY,
@@ -188,23 +193,25 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     // The file is complete once the printer has gone.
     printer.reset();
 
-    // A job the spooler did not take printed nothing.
+    // A slow spooler may answer lp late yet take the job: lp is awaited
+    // within the label's delay, so a job taken is always followed.
     QString job;
-    if (!painted || !fileComplete(file) || !spooler.submit(file, QStringLiteral("label"), job))
+    const bool taken = painted && fileComplete(file) &&
+                       spooler.submit(file, QStringLiteral("label"), job, qMax(PrintSpooler::kTimeoutMs, delay));
+    folder.reset();
+    if (!taken)
         return printerProblem();
 
-    const int delay = settings.value(QStringLiteral("/Printer/Delay"), 4500).toInt();
-    if (delay > 0)
-        QThread::msleep(ulong(delay));
-
-    // Only this job is followed: others in the queue are none of its business.
-    if (spooler.jobGone(job)) {
+    // Only this job is followed, and only a completed one printed: an
+    // aborted or canceled job leaves the queue as a printed one does.
+    const PrintSpooler::JobState state = spooler.awaitJob(job, delay);
+    if (state == PrintSpooler::JobState::Completed) {
         leaveBusyState();
         clearFieldsAfterPrint();
         return Result::Printed;
     }
-
-    spooler.removeJob(job);
+    if (state != PrintSpooler::JobState::Ended)
+        spooler.removeJob(job);
     return printerProblem();
 }
 

@@ -31,7 +31,7 @@ public:
         NotReady,        // the spooler does not report the label printer ready and taking jobs: warned
         Busy,            // a print is running: nothing done
         NoPrinter,       // no default printer: warned
-        PrinterProblem,  // the job was not taken, or did not leave the queue (removed), or could not be painted: warned
+        PrinterProblem,  // not painted, not taken, aborted or canceled, or not completed within the delay (removed): warned
         Printed
     };
 

@@ -26,6 +26,11 @@ FakeSpooler::FakeSpooler(bool withLpq)
     script("lp", "echo \"lp $*\" >> \"$d/calls\"\n"
                  "if [ -e \"$d/lp.out\" ]; then /bin/cat \"$d/lp.out\"; exit 1; fi\n"
                  "echo \"request id is LabelWriter-17 (1 file(s))\"\n");
+    // Each job completes at once, unless told otherwise.
+    script("ipptool", "echo \"ipptool $*\" >> \"$d/calls\"\n"
+                      "s=$(/bin/cat \"$d/job.state\" 2>/dev/null || echo completed)\n"
+                      "[ \"$s\" = hang ] && exec /bin/sleep 10\n"
+                      "echo \"        job-state (enum) = $s\"\n");
     qputenv("PATH", m_bin.toLocal8Bit());
 }
 
@@ -45,6 +50,13 @@ void FakeSpooler::answer(int call, const QByteArray &output)
 void FakeSpooler::acceptance(const QByteArray &output)
 {
     write("lpstat.out", output);
+}
+
+void FakeSpooler::jobState(const QByteArray &state)
+{
+    if (state == "no ipptool")
+        QFile::remove(m_bin + "/ipptool");
+    write("job.state", state);
 }
 
 void FakeSpooler::refuseJobs(const QByteArray &output)

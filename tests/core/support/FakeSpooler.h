@@ -10,7 +10,8 @@
 // canned answers beside themselves: lpq answers its n-th call with the file
 // "lpq.<n>" (or "lpq.out"), hangs when "lpq.<n>.hang" exists, and records its
 // environment; lpstat says the queue named accepts requests and lp takes each
-// job as "LabelWriter-17" unless told otherwise; every tool logs its calls.
+// job as "LabelWriter-17" unless told otherwise, ipptool tells it completed
+// unless told otherwise; every tool logs its calls.
 class FakeSpooler
 {
 public:
@@ -21,6 +22,9 @@ public:
     void answer(int call, const QByteArray &output);
     // What "lpstat -a" answers in place of "<queue> accepting requests ...".
     void acceptance(const QByteArray &output);
+    // The state ipptool tells of the job ("processing", "aborted", ...); "hang":
+    // no answer; "no ipptool": none on PATH.
+    void jobState(const QByteArray &state);
     // lp fails with this answer rather than take the job.
     void refuseJobs(const QByteArray &output);
     // Leaves in file what a painted label leaves for lp to take.
