@@ -15,6 +15,15 @@ RFID=""
 XVFB=""
 LABELS=""
 
+# stop_on_signals: Ctrl-C, a kill and a closed terminal (a hang-up) end the
+# script through its EXIT trap, which stops what it started: a hang-up would
+# otherwise end the script alone and leave the spooler and Xvfb running (both
+# outlive a hang-up).
+stop_on_signals() {
+    trap 'exit 130' INT TERM
+    trap 'exit 129' HUP
+}
+
 # first_line FILE: waits (up to 5 s) until a simulator wrote its first output
 # line (its pseudo-terminal or address) into FILE and prints it.
 first_line() {

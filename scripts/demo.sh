@@ -27,7 +27,7 @@ cleanup() {
     stop_demo_processes
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+stop_on_signals
 # Before the build: the operator guide it makes is drawn by a program of the
 # toolkit too.
 private_runtime_dir

@@ -28,7 +28,7 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+stop_on_signals
 private_runtime_dir
 
 prepare_demo_workdir "$WORK/demo" >/dev/null

@@ -28,7 +28,7 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+stop_on_signals
 
 LOG="$WORK/log"
 mkdir -p "$LOG"
