@@ -15,11 +15,14 @@ RFID=""
 XVFB=""
 LABELS=""
 
-# stop_on_signals: Ctrl-C, a kill and a closed terminal (a hang-up) end the
-# script through its EXIT trap, which stops what it started: a hang-up would
-# otherwise end the script alone and leave the spooler and Xvfb running (both
-# outlive a hang-up).
-stop_on_signals() {
+# at_end CLEANUP: runs the command CLEANUP once when the script ends, however
+# it ends: at its end, on Ctrl-C, a kill or a closed terminal (a hang-up;
+# left to itself, a hang-up ends the script alone and leaves the spooler and
+# Xvfb running, which both outlive it). Signals that come while CLEANUP runs
+# (a hang-up reaches every process of the terminal again once its shell has
+# ended) cut neither it nor the programs it runs short.
+at_end() {
+    trap "trap '' HUP INT TERM; $1" EXIT
     trap 'exit 130' INT TERM
     trap 'exit 129' HUP
 }

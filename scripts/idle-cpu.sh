@@ -27,8 +27,7 @@ cleanup() {
     stop_demo_processes
     rm -rf "$WORK"
 }
-trap cleanup EXIT
-stop_on_signals
+at_end cleanup
 private_runtime_dir
 
 prepare_demo_workdir "$WORK/demo" >/dev/null
