@@ -388,8 +388,9 @@ void TestMainWindow::secondInstance()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].kind, QMessageBox::Critical);
     QCOMPARE(m_boxes[0].title, QStringLiteral("Kovra"));
-    QCOMPARE(m_boxes[0].text, why.isEmpty() ? QStringLiteral("Program already in execution")
-                                            : "Unable to take the lock file " + m_wd->filePath("T8A_M.lock") + "\n" + why);
+    const QString lockFile = m_wd->filePath("T8A_M.lock");
+    QCOMPARE(m_boxes[0].text, why.isEmpty() ? "Program already in execution"
+                                            : "Unable to take the lock file " + lockFile + "\n" + why);
     QCOMPARE(m_boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(m_boxes[0].parent, m_w.get());
     QVERIFY(!m_w->isComplete());

@@ -230,11 +230,11 @@ bool MainWindow::checkEnv()
     const InstanceLock::Result r = instanceLock->acquire();
     // A start that cannot lock runs beside whoever else can: refused too.
     if (r != InstanceLock::Acquired) {
+        const QString file = QFileInfo(instanceLock->fileName()).absoluteFilePath();
         fatalExit(this, MachineSettings.vendorName,
-                  r == InstanceLock::HeldByOther
-                      ? tr("Program already in execution")
-                      : tr("Unable to take the lock file %1").arg(QFileInfo(instanceLock->fileName()).absoluteFilePath())
-                          + QLatin1Char('\n') + instanceLock->errorString());
+                  r == InstanceLock::HeldByOther ? tr("Program already in execution")
+                                                 : tr("Unable to take the lock file %1").arg(file) + QLatin1Char('\n')
+                                                       + instanceLock->errorString());
         return false;
     }
 
