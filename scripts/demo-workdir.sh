@@ -15,6 +15,18 @@ RFID=""
 XVFB=""
 LABELS=""
 
+# at_end CLEANUP: runs the command CLEANUP once when the script ends, however
+# it ends: at its end, on Ctrl-C, a kill or a closed terminal (a hang-up;
+# left to itself, a hang-up ends the script alone and leaves the spooler and
+# Xvfb running, which both outlive it). Signals that come while CLEANUP runs
+# (a hang-up reaches every process of the terminal again once its shell has
+# ended) cut neither it nor the programs it runs short.
+at_end() {
+    trap "trap '' HUP INT TERM; $1" EXIT
+    trap 'exit 130' INT TERM
+    trap 'exit 129' HUP
+}
+
 # first_line FILE: waits (up to 5 s) until a simulator wrote its first output
 # line (its pseudo-terminal or address) into FILE and prints it.
 first_line() {

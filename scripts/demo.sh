@@ -26,8 +26,7 @@ echo "demo: checking the build ..."
 cleanup() {
     stop_demo_processes
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+at_end cleanup
 # Before the build: the operator guide it makes is drawn by a program of the
 # toolkit too.
 private_runtime_dir

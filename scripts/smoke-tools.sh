@@ -27,8 +27,7 @@ cleanup() {
     stop_demo_processes
     rm -rf "$WORK"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+at_end cleanup
 
 LOG="$WORK/log"
 mkdir -p "$LOG"

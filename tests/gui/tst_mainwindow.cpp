@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 #include "app/AxisDisplay.h"
@@ -339,15 +342,19 @@ void TestMainWindow::secondInstance_data()
 {
     QTest::addColumn<QString>("before"); // what the working folder holds
     QTest::addColumn<bool>("refused");
-    QTest::newRow("a running copy") << "running" << true;
-    QTest::newRow("a lock file of another panel") << "copied" << false;
-    QTest::newRow("a copy ended, a program it started runs on") << "child" << false;
+    QTest::addColumn<QString>("why"); // the lock file's, when it cannot be taken
+    QTest::newRow("a running copy") << "running" << true << QString();
+    QTest::newRow("a lock file of another panel") << "copied" << false << QString();
+    QTest::newRow("a copy ended, a program it started runs on") << "child" << false << QString();
+    QTest::newRow("a link as the lock file") << "link" << true << "a symbolic link, not a file of its own";
+    QTest::newRow("a lock file that cannot be opened") << "folder" << true << QString::fromLocal8Bit(strerror(EISDIR));
 }
 
 void TestMainWindow::secondInstance()
 {
     QFETCH(QString, before);
     QFETCH(bool, refused);
+    QFETCH(QString, why);
     QProcess holder;
     qint64 child = 0;
     auto endChild = qScopeGuard([&child] {
@@ -356,6 +363,10 @@ void TestMainWindow::secondInstance()
     });
     if (before == "copied") {
         QVERIFY(m_wd->writeFile("T8A_M.lock", "1\nT8A_M\nother-panel\n0123456789abcdef0123456789abcdef\n"));
+    } else if (before == "link") {
+        QVERIFY(m_wd->writeFile("kept.txt", "kept\n") && QFile::link("kept.txt", m_wd->filePath("T8A_M.lock")));
+    } else if (before == "folder") {
+        QVERIFY(QDir(m_wd->path()).mkdir("T8A_M.lock"));
     } else {
         QVERIFY(startLockHolder(holder, m_wd->path(), before == "child" ? &child : nullptr));
         if (before == "child") {
@@ -377,15 +388,21 @@ void TestMainWindow::secondInstance()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].kind, QMessageBox::Critical);
     QCOMPARE(m_boxes[0].title, QStringLiteral("Kovra"));
-    QCOMPARE(m_boxes[0].text, QStringLiteral("Program already in execution"));
+    const QString lockFile = m_wd->filePath("T8A_M.lock");
+    QCOMPARE(m_boxes[0].text, why.isEmpty() ? "Program already in execution"
+                                            : "Unable to take the lock file " + lockFile + "\n" + why);
     QCOMPARE(m_boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(m_boxes[0].parent, m_w.get());
     QVERIFY(!m_w->isComplete());
     // Stopped before the database is opened.
     QVERIFY(!QFile::exists(m_wd->filePath("T8A_M.sqlite")));
     m_w.reset();
+    // Neither the file a link leads to nor the link is touched.
+    if (before == "link")
+        QVERIFY(QFileInfo(m_wd->filePath("T8A_M.lock")).isSymLink()
+                && TestWorkDir::readFile(m_wd->filePath("kept.txt")) == "kept\n");
     holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(5000));
     QCOMPARE(holder.exitCode(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,12 +28,18 @@ QByteArray programName()
 }
 
 // The descriptor still names the file at that path: a holder that ended
-// removes the file, and a lock taken on the removed one keeps nobody out.
+// removes the file, and a lock taken on the removed one keeps nobody out. A
+// link put there since names another file.
 bool stillNamed(int fd, const QByteArray &path)
 {
     struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool writeAll(int fd, const QByteArray &text)
@@ -75,17 +82,40 @@ InstanceLock::~InstanceLock()
     ::close(m_fd);
 }
 
+InstanceLock::Result InstanceLock::unavailable(const QString &why)
+{
+    m_error = why;
+    return Unavailable;
+}
+
 InstanceLock::Result InstanceLock::acquire()
 {
     if (m_fd >= 0)
         return Acquired;
+    m_error.clear();
     const QByteArray path = QFile::encodeName(m_fileName);
     // A few rounds at most: each one lost only to a holder that ended meanwhile.
     for (int round = 0; round < 8; ++round) {
         // Close-on-exec: a program started from here never holds the lock.
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return Unavailable;
+        // A link is not followed: the file it leads to, anywhere, would be
+        // emptied and written. A pipe or a terminal put there neither blocks
+        // the start nor becomes its terminal.
+        const int fd =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+        if (fd < 0) {
+            const int error = errno;
+            struct stat named;
+            if (error == ELOOP && ::lstat(path.constData(), &named) == 0 && S_ISLNK(named.st_mode))
+                return unavailable(tr("a symbolic link, not a file of its own"));
+            return unavailable(systemReason(error));
+        }
+        // Only a file of its own is written: another name of it may be any
+        // file the program's user can write.
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink > 1) {
+            ::close(fd);
+            return unavailable(S_ISREG(opened.st_mode) ? tr("a file with other names too") : tr("not a regular file"));
+        }
         // A lock of the open file itself (not of the process, as F_SETLK
         // is): no other close of the file in this process ends it.
         int r;
@@ -95,7 +125,7 @@ InstanceLock::Result InstanceLock::acquire()
         if (r != 0) {
             const int error = errno;
             ::close(fd);
-            return error == EWOULDBLOCK ? HeldByOther : Unavailable;
+            return error == EWOULDBLOCK ? HeldByOther : unavailable(systemReason(error));
         }
         if (!stillNamed(fd, path)) {
             ::close(fd);

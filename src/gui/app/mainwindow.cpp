@@ -107,8 +107,7 @@ MainWindow::MainWindow(QWidget *parent)
     if (!openDatabase())
         return;
     // The machines name folders written too: once the database is open.
-    if (instanceLock->isHeld())
-        removeSaveLeftovers();
+    removeSaveLeftovers();
     initLabelPrint();
     initCameraGui();
 
@@ -229,12 +228,15 @@ bool MainWindow::checkEnv()
 {
     instanceLock = std::make_unique<InstanceLock>();
     const InstanceLock::Result r = instanceLock->acquire();
-    if (r == InstanceLock::HeldByOther) {
-        fatalExit(this, MachineSettings.vendorName, tr("Program already in execution"));
+    // A start that cannot lock runs beside whoever else can: refused too.
+    if (r != InstanceLock::Acquired) {
+        const QString file = QFileInfo(instanceLock->fileName()).absoluteFilePath();
+        fatalExit(this, MachineSettings.vendorName,
+                  r == InstanceLock::HeldByOther ? tr("Program already in execution")
+                                                 : tr("Unable to take the lock file %1").arg(file) + QLatin1Char('\n')
+                                                       + instanceLock->errorString());
         return false;
     }
-    if (r == InstanceLock::Unavailable)
-        qWarning("MainWindow::checkEnv: cannot make the lock file in the working directory");
 
     if (onlyTouchPointers(inputDeviceFolder))
         QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
