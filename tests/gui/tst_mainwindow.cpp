@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -121,7 +120,7 @@ void TestMainWindow::initTestCase()
     QImage frame = blankFrame();
     for (int y = 320; y < 640; ++y)
         for (int x = 0; x < 320; ++x)
-            if (x <= 260 || y >= 380 || std::hypot(x - 260, y - 380) <= 60)
+            if (x <= 260 || y >= 380 || (x - 260) * (x - 260) + (y - 380) * (y - 380) <= 60 * 60)
                 frame.setPixel(x, y, qRgb(20, 20, 20));
     setUpWindowCase(frame);
 }
