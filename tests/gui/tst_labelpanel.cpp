@@ -217,6 +217,9 @@ void TestLabelPanel::angleButton()
     build();
     m_w->show();
     QVERIFY(QTest::qWaitForWindowActive(m_w.get()));
+    if (autoAngle) // the lines reported last stand through the wait: no frame comes after them
+        m_w->cameraDevice()->StopCapture();
+    QCoreApplication::processEvents();
     ui->leAngleLabel->setText("typed before");
     ui->leLabelT->setFocus();
     m_w->cameraDevice()->autoAngle = autoAngle;

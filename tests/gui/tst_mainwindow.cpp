@@ -119,11 +119,12 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    // One picture for the stand-in camera: a dark tool on white.
+    // One picture for the stand-in camera: a dark tool on white, its nose rounded.
     QImage frame = blankFrame();
     for (int y = 320; y < 640; ++y)
         for (int x = 0; x < 320; ++x)
-            frame.setPixel(x, y, qRgb(20, 20, 20));
+            if (x <= 260 || y >= 380 || (x - 260) * (x - 260) + (y - 380) * (y - 380) <= 60 * 60)
+                frame.setPixel(x, y, qRgb(20, 20, 20));
     setUpWindowCase(frame);
 }
 
@@ -1007,6 +1008,9 @@ void TestMainWindow::silentBoard_data()
     QTest::newRow("camera: two-point measure") << "camera" << "two points";
     QTest::newRow("camera: point picked in the camera view") << "camera" << "picked point";
     QTest::newRow("camera: diameter between picked corners") << "camera" << "picked diameter";
+    QTest::newRow("camera: machine editor reference") << "camera" << "reference";
+    QTest::newRow("camera: label panel ANGLE, stops in the wait") << "camera" << "angle, stops in the wait";
+    QTest::newRow("camera: label panel RADIUS, stops in the wait") << "camera" << "radius, stops in the wait";
     // A host's position request: the read-outs without the edge they add are
     // no position to hand on (the board's silence: tst_axb).
     QTest::newRow("camera: serial DNC position request") << "camera" << "serial DNC";
@@ -1024,7 +1028,8 @@ void TestMainWindow::silentBoard()
     // The board answers at the press and stops during a wait for a still image
     // that outlasts its second of grace.
     const bool inWait = place.endsWith("stops in the wait");
-    QMap<QString, QVariant> settings = inWait ? QMap<QString, QVariant>{{"/Machine/idleClick", 1500}}
+    const bool angle = place.startsWith("angle");
+    QMap<QString, QVariant> settings = inWait ? QMap<QString, QVariant>{{"/Machine/idleClick", camera ? 600 : 1500}}
                                               : QMap<QString, QVariant>{{"/Machine/hasCAxis", true},
                                                                         {"/Machine/pulseRevC", 3600}};
     PtyPeer dncHost;
@@ -1072,21 +1077,26 @@ void TestMainWindow::silentBoard()
     }
     const QByteArray line = inWait ? "X1000 Z2000 I128 O0\r" : "X1000 Z2000 I128 O0 C900\r";
     feed(line);
-    ui->leXLabel->setText("kept");
+    for (QLineEdit *field : {ui->leXLabel, ui->leAngleLabel, ui->leRadLabel})
+        field->setText("kept");
     QSignalSpy references(m_w.get(), &MainWindow::sigSetReference);
     const auto state = [&] {
         return QStringList{ui->leXLabel->text(), ui->lbl2p->text(), QString::number(CurrentMachine.sysXref),
                            QString::number(CurrentMachine.xIncr), QString::number(ui->tbAIX->isChecked()),
                            App::kovraSettings().value("System/RefX").toString(), QString::number(references.count()),
                            QString::number(CurrentMachine.cIncr), QString::number(CurrentMachine.cIncrOffset),
-                           QString::number(ui->tbAIC->isChecked())};
+                           QString::number(ui->tbAIC->isChecked()), ui->leAngleLabel->text(), ui->leRadLabel->text()};
     };
     const QStringList before = state();
     if (camera) {
         // The camera's picture is shown, then kept through the outage.
         QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 200) == Qt::white, 15000);
-        m_camera->setFaults(CVideoStandIn::SyncFails);
-        QTRY_VERIFY_WITH_TIMEOUT(!ui->lblCameraSilent->isHidden(), 10000);
+        // The geometry is found at the press; the wait's first events stop the camera.
+        if (inWait)
+            (angle ? ui->tbCamAngle : ui->tbCamRadius)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!inWait || (angle ? ui->lblAngleAuto : ui->lblRadAuto)->text().contains(' '), 10000);
+        QMetaObject::invokeMethod(this, [&] { m_camera->setFaults(CVideoStandIn::SyncFails); }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 10000);
     } else {
         m_board->line.clear();
         if (!inWait)
@@ -1099,7 +1109,11 @@ void TestMainWindow::silentBoard()
         ui->tbSaveX->click();
     } else if (place == "reference") {
         m_w->slotGetReference(cMachine::X, "10");
+        emit m_w->cameraDevice()->XAxisInPos(true); // reported on the last frame: in position while frames come
+        QCOMPARE(ui->tbOkGetReference->isEnabled(), !camera);
         m_w->slotOkGetReference();
+    } else if (inWait && camera) {
+        (angle ? ui->tbLabelAngle : ui->tbLabelRadius)->click();
     } else if (place.startsWith("set X")) {
         ui->leSetX->setText("10");
         m_w->PressedSetX();
@@ -1131,7 +1145,7 @@ void TestMainWindow::silentBoard()
         // The board answers on: its read-outs stay live, without the camera's part.
         QVERIFY(ui->lblAxbSilent->isHidden());
         QCOMPARE(ui->lblX->styleSheet(), QStringLiteral("QLabel{color:white;}"));
-        QCOMPARE(ui->lblX->text(), QStringLiteral("1.000"));
+        QTRY_COMPARE(ui->lblX->text(), QStringLiteral("1.000"));
         if (place == "clamp") {
             QCOMPARE(shot(m_w.get()).pixelColor(100, 200), QColor(Qt::white));
             saveScreenshot(m_w.get(), "mainwindow-camera-silent");

@@ -290,7 +290,8 @@ QString cAxisInterface::getCircleRadius() const
 
 bool cAxisInterface::hasAutoAngle(QString &text) const
 {
-    if (!cameraView().autoAngle)
+    // The text is the last lines' report: none stands while no frame comes.
+    if (!cameraView().autoAngle || !cameraDelivers())
         return false;
     text = autoAngleText.mid(2);
     return !text.isEmpty();

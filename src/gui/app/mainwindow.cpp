@@ -766,6 +766,9 @@ void MainWindow::showAxbSilence(bool silent)
 void MainWindow::showCameraOutage(bool delivering)
 {
     ui->lblCameraSilent->setVisible(!delivering);
+    // No frame, no axis in position: the reference panel's OK waits anew.
+    if (!delivering)
+        referenceInPosition(refAxis, false);
 }
 
 void MainWindow::chechAxisInitStatus()
@@ -1215,7 +1218,8 @@ void MainWindow::slotGetReference(cMachine::eRefType type, QString gauge)
 
 void MainWindow::slotOkGetReference()
 {
-    if (MeasureServer::refusedForSilence(axis, this))
+    // The position is taken as the camera saw it in place: both devices first.
+    if (MeasureServer::refusedForDevices(axis, this))
         return;
     const QString gauge = ui->leGauge->text();
     const int raw = refAxis == cMachine::Z ? axis->getScaleZ() : axis->getScaleX();

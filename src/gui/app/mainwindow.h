@@ -222,6 +222,8 @@ private:
     void setRowIncremental(bool xRow, bool on);
     // Switching on while the board is silent: refused with its box, the button unchecked.
     bool incrementalRefused(QPushButton *button, bool on);
+    // The reference panel's OK after a report of that axis (a cMachine::eRefType).
+    void referenceInPosition(int refType, bool inPos);
     void fillMachineCombo();
     void updateRotatedFrame(int reticleId);
 

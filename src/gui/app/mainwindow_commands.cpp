@@ -508,17 +508,22 @@ void MainWindow::resetAngle()
 }
 
 // The reference panel's OK waits for the measured axis to stand in position,
-// unless the coarse zero search takes any position.
+// as the camera's frames report it (none while it delivers nothing), unless
+// the coarse zero search takes any position.
+void MainWindow::referenceInPosition(int refType, bool inPos)
+{
+    if (refAxis == refType)
+        ui->tbOkGetReference->setEnabled(MachineSettings.coarseZeroSearch || (inPos && axis->cameraDelivers()));
+}
+
 void MainWindow::slotAxisInPosX(bool inPos)
 {
-    if (refAxis == cMachine::X)
-        ui->tbOkGetReference->setEnabled(MachineSettings.coarseZeroSearch || inPos);
+    referenceInPosition(cMachine::X, inPos);
 }
 
 void MainWindow::slotAxisInPosZ(bool inPos)
 {
-    if (refAxis == cMachine::Z)
-        ui->tbOkGetReference->setEnabled(MachineSettings.coarseZeroSearch || inPos);
+    referenceInPosition(cMachine::Z, inPos);
 }
 
 // Found geometry and rotation -------------------------------------------------------

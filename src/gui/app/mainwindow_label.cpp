@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,8 +71,14 @@ void MainWindow::slotLabelButtons()
     } else if (button == ui->tbLabelAngle) {
         if (axis && axis->hasAutoAngle(text)) {
             MyInputPanelContext::fieldDone(ui->frmLabelPrint);
-            freezeMeasureButton(ui->tbLabelAngle);
-            ui->leAngleLabel->setText(text);
+            // The angle of the lines found on the settled image: their
+            // reports, queued while the wait held the window, are taken first.
+            const auto settledAngle = [this](QString &angle) {
+                QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+                return axis->hasAutoAngle(angle);
+            };
+            if (measureServer->takeSettledGeometry(ui->tbLabelAngle, settledAngle, text))
+                ui->leAngleLabel->setText(text);
         } else if (animator.isEnlarged(QStringLiteral("setPoint2P"))) {
             ui->leAngleLabel->setText(ui->lblAngleDistance->text());
         } else {
@@ -80,9 +87,10 @@ void MainWindow::slotLabelButtons()
     } else if (button == ui->tbLabelRadius) {
         if (axis && axis->hasAutoCircle(text)) {
             MyInputPanelContext::fieldDone(ui->frmLabelPrint);
-            freezeMeasureButton(ui->tbLabelRadius);
             // The radius of the circle seen once the image stood still.
-            ui->leRadLabel->setText(axis->getCircleRadius());
+            const auto settledRadius = [this](QString &radius) { return axis->hasAutoCircle(radius); };
+            if (measureServer->takeSettledGeometry(ui->tbLabelRadius, settledRadius, text))
+                ui->leRadLabel->setText(text);
         } else if (animator.isEnlarged(QStringLiteral("getCircle5P"))) {
             ui->leRadLabel->setText(ui->lblRadValue5P->text());
         } else {

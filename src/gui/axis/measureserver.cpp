@@ -94,6 +94,19 @@ bool MeasureServer::getMeasure(eAxisType axisType, QString &value, QPushButton *
     }
 }
 
+bool MeasureServer::takeSettledGeometry(QPushButton *button, const std::function<bool(QString &)> &found,
+                                        QString &value)
+{
+    value.clear();
+    if (refusedForDevices(axis) || !settleWhileAnswered(button))
+        return false;
+    QString settled;
+    if (!found(settled))
+        return false;
+    value = settled;
+    return true;
+}
+
 bool MeasureServer::takeGeometry(eAxisType axisType, QString &value, QPushButton *button, bool circle)
 {
     QString found;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class AnimatedWidgets;
 class QPushButton;
 class QWidget;
@@ -37,6 +39,12 @@ public:
     // comes by (a measure button, a picked corner): a display mode other
     // than the machine's, an incremental axis. False when declined.
     static bool modesAccepted(eAxisType axisType);
+    // A value of the camera's own geometry (the automatic angle, the found
+    // circle's radius), checked as every measure: the devices, the wait for a
+    // still image with the button blocked, the devices again, then the value
+    // read anew by `found` on the settled image. False, nothing taken, after
+    // the box of a device that failed, or when the geometry is gone.
+    bool takeSettledGeometry(QPushButton *button, const std::function<bool(QString &)> &found, QString &value);
 
 protected:
     // Where the values come from; the measuring rules above do not change
