@@ -87,7 +87,8 @@ private slots:
     // The one rule of a new machine or tooling-table name, on each road of
     // the core that makes one; and the same name stored before the rule:
     // found as it is, kept by a store that leaves it alone, and made fit for
-    // a copy. The refusals' last line says what to change.
+    // a copy. The refusals' last line says what to change. Beside each name
+    // made: a machine "MΩ" and on each machine a table "TΩ".
     void nameRule_data()
     {
         QTest::addColumn<QString>("name");
@@ -98,6 +99,10 @@ private slots:
         const QString at = "It holds \"@\": the serial line separates names with \"@\" and \"|\", a name holds neither.";
         const QString bar = "It holds \"|\": the serial line separates names with \"@\" and \"|\", a name holds neither.";
         const QString slash = "It holds \"/\": the serial line lists a table as machine/table, a machine name holds no \"/\".";
+        const QString cannot = "\" (a character the line cannot carry reads \"?\"), like the ";
+        const QString likeTable = "On the serial line it reads \"T?" + cannot + "table \"TΩ\": the line lists no two "
+                                  "tables of a machine alike.";
+        const QString astral = QString::fromUcs4(U"𝔸");
         QTest::newRow("plain") << "LATHE 1" << "" << "";
         QTest::newRow("20 characters") << QString(20, 'N') << "" << "";
         QTest::newRow("21 characters") << QString(21, 'N') << longName << longName;
@@ -115,6 +120,14 @@ private slots:
         QTest::newRow("star") << "A*B" << "Machine name can't contain * character" << "";
         QTest::newRow("the factory zero") << "*FACTORY ZERO*" << "" << "";
         QTest::newRow("empty") << "" << "Machine name can't be empty" << "";
+        QTest::newRow("listed like a table") << QString::fromUtf8("T€") << "" << likeTable;
+        QTest::newRow("question mark listed like a table") << "T?" << "" << likeTable;
+        QTest::newRow("listed like a machine") << QString::fromUtf8("M€")
+                                               << "On the serial line it reads \"M?" + cannot
+                                                      + "machine \"MΩ\": the line lists no two machines alike."
+                                               << "";
+        QTest::newRow("20 characters beyond the basic plane") << astral.repeated(20) << "" << "";
+        QTest::newRow("21 characters beyond the basic plane") << astral.repeated(21) << longName << longName;
     }
     void nameRule()
     {
@@ -129,26 +142,33 @@ private slots:
                 return refusal == why;
             return refusal == head + "\n" + why;
         };
-        QVERIFY(told(MachineNames::refusal(name, Named::Machine), "Machine name not valid", machine));
-        QVERIFY(told(MachineNames::refusal(name, Named::ToolingTable), "Tooling table name not valid", table));
+        const QString omega = QString::fromUtf8("Ω");
 
-        // Made: a new table, a table renamed, a new machine.
+        // Made: a new table, a table renamed, a copy, a new machine.
         const int lathe = ToolingDb::addMachine("LATHE");
-        const int other = ToolingDb::addTable(ToolingDb::addMachine("MILL"), "OTHER");
+        const int mill = ToolingDb::addMachine("MILL");
+        const int other = ToolingDb::addTable(mill, "OTHER");
+        const s_machine drill = getMachineData(ToolingDb::addMachine("DRILL"));
+        ToolingDb::addMachine("M" + omega);
+        for (const int id : {lathe, mill, drill.idMachine})
+            ToolingDb::addTable(id, "T" + omega);
         QString error;
         QCOMPARE(ToolingTables::insert(lathe, name, &error), table.isEmpty());
-        QCOMPARE(error, MachineNames::refusal(name, Named::ToolingTable));
+        QVERIFY2(told(error, "Tooling table name not valid", table), qPrintable(error));
+        error.clear();
         QCOMPARE(ToolingTables::rename(other, name, &error), table.isEmpty());
+        QVERIFY(told(error, "Tooling table name not valid", table));
         QCOMPARE(ToolingDb::probe(QString("SELECT COUNT(*) FROM toolingTables WHERE name='OTHER'")).toInt(),
                  table.isEmpty() ? 0 : 1);
-        const s_machine drill = getMachineData(ToolingDb::addMachine("DRILL"));
+        error.clear();
         QCOMPARE(TableCopy::copy(other, drill, drill, name, false, &error) > 0, table.isEmpty());
+        QVERIFY(told(error, "Tooling table name not valid", table));
         s_machine m;
         m.name = name;
         {
             CheckedStore store;
             QCOMPARE(MachineRows::write(store, m, true), machine.isEmpty());
-            QCOMPARE(store.error(), MachineNames::refusal(name, Named::Machine));
+            QVERIFY2(told(store.error(), "Machine name not valid", machine), qPrintable(store.error()));
         }
 
         // Found as stored before the rule.
@@ -159,6 +179,9 @@ private slots:
         QCOMPARE(listedTable((name + "/" + name).toLatin1()), id);
         if (!MachineNames::isSystemRow(name) && !name.isEmpty())
             QCOMPARE(listedMachine(name.toLatin1()), name);
+        // Kept beside names listed alike, made since.
+        ToolingDb::addMachine("M" + omega);
+        ToolingDb::addTable(m.idMachine, "T" + omega);
         QCOMPARE(ToolingTables::renameRefusal(id, name), QString());
         QCOMPARE(MachineRows::nameRefusal(m, false), QString());
         {

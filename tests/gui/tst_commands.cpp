@@ -759,6 +759,16 @@ void TestCommands::inputBoxTables()
     QTest::mouseClick(ui->tbOkInputBox, Qt::LeftButton);
     QCOMPARE(tables(), QStringList({"Beta(copy)", older}));
     QCOMPARE(m_boxes.size(), 1);
+
+    // A name's characters are counted whole, one beyond the basic plane once:
+    // 21 are not taken, 20 are.
+    const QString a = QString::fromUcs4(U"\U0001d538");
+    m_w->showInputBox("New table", QString(), ibNewToolset, false);
+    ui->leInputBox->insert(a.repeated(21));
+    QCOMPARE(ui->leInputBox->text(), QString());
+    ui->leInputBox->insert(a.repeated(20));
+    QTest::keyClick(ui->leInputBox, Qt::Key_Return);
+    QCOMPARE(tables(), QStringList({"Beta(copy)", older, a.repeated(20)}));
 }
 
 // Axis commands ---------------------------------------------------------------------

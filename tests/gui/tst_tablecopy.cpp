@@ -122,22 +122,36 @@ private slots:
     }
 
     // On the same machine: no question, values kept, a free name within 20
-    // characters; a name stored before the name rule is copied under one that
-    // keeps it.
+    // whole characters, none the serial line lists like a table beside; a
+    // name stored before the name rule is copied under one that keeps it.
     void namesOnTheSameMachine_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST";
-        QTest::newRow("older name: 22 characters, TAB, bar, at sign") << "A\tB|C@DEFGHIJKLMNOPQRS";
+        QTest::addColumn<QString>("beside"); // another table of the machine
+        QTest::addColumn<QStringList>("copies");
+        const QStringList cut{"ABCDEFGHIJKLMN(copy)", "ABCDEFGHIJKLM(copy1)"};
+        const QString a = QString::fromUcs4(U"\U0001d538");
+        QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST" << "" << cut;
+        QTest::newRow("older name: 22 characters, TAB, bar, at sign") << "A\tB|C@DEFGHIJKLMNOPQRS" << "" << cut;
+        QTest::newRow("beyond the basic plane at the cut")
+            << "ABCDEFGHIJKLM" + a + "OPQRST" << "" << QStringList({"ABCDEFGHIJKLM" + a + "(copy)", cut.at(1)});
+        QTest::newRow("20 characters beyond the basic plane")
+            << a.repeated(20) << "" << QStringList({a.repeated(14) + "(copy)", a.repeated(13) + "(copy1)"});
+        QTest::newRow("listed like the table beside") << QString::fromUtf8("T€") << QString::fromUtf8("TΩ(copy)")
+                                                      << QStringList({"T€(copy1)", "T€(copy2)"});
     }
     void namesOnTheSameMachine()
     {
         QFETCH(QString, name);
+        QFETCH(QString, beside);
+        QFETCH(QStringList, copies);
         const int src = sourceWithTool("", 10, 20, name);
+        if (!beside.isEmpty())
+            ToolingDb::addTable(src, beside);
         MessageBoxRecorder rec;
         copy("SOURCE", src, name);
         copy("SOURCE", src, name);
-        QCOMPARE(tables(src), QStringList({name, "ABCDEFGHIJKLMN(copy)", "ABCDEFGHIJKLM(copy1)"}));
+        QCOMPARE(tables(src), QStringList{name} + (beside.isEmpty() ? QStringList() : QStringList{beside}) + copies);
         QVERIFY(rec.boxes().isEmpty());
         QCOMPARE(rows("SELECT x,z FROM tools"), QStringList({"10 20", "10 20", "10 20"}));
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The machines the system keeps for itself, which machine rows a list
 // offers, and the rule every machine and tooling-table name keeps.
@@ -8,6 +10,17 @@ namespace MachineNames {
 
 // The most characters of a machine or tooling-table name.
 constexpr int kNameLength = 20;
+
+// The characters of a name, each counted once: one outside the basic plane
+// too, which the text holds in two halves.
+int characters(const QString &name);
+// The first n characters of a name, never half of one.
+QString leftCharacters(const QString &name, int n);
+
+// A name as the serial line lists it and finds it by: its 8-bit form, a
+// character the line cannot carry as "?". The line's lists and lookups and
+// the rule of names made all take it from here, so they never disagree.
+QByteArray listedForm(const QString &name);
 
 // What a name is given to: the rule differs in "/" alone.
 enum class Named { Machine, ToolingTable };
@@ -23,6 +36,11 @@ enum class Named { Machine, ToolingTable };
 // and not empty. Names stored before are found as they are, whatever this
 // says of them.
 QString refusal(const QString &name, Named what);
+// Why a name made or changed cannot be given beside `others` (the other
+// machines, or the other tables of the machine): one of them has another
+// text that the serial line lists alike, so the line could find neither.
+// An equal text is left to the check of names taken. Empty when none is.
+QString listedAlike(const QString &name, const QStringList &others, Named what);
 
 // The built-in machine (id -1, no row) whose references come from the
 // settings file.

@@ -101,7 +101,21 @@ QString nameRefusal(const s_machine &m, bool asNew)
         if (!q.next() || q.value(0).toString() == m.name)
             return QString();
     }
-    return MachineNames::refusal(m.name, MachineNames::Named::Machine);
+    const QString rule = MachineNames::refusal(m.name, MachineNames::Named::Machine);
+    if (!rule.isEmpty())
+        return rule;
+    // A null id excepts none: no id is null.
+    QExtQuery others;
+    others.setForwardOnly(true);
+    others.prepare(QStringLiteral("SELECT name FROM machine WHERE idMachine IS NOT :id"));
+    others.bindValue(QStringLiteral(":id"), asNew ? QVariant(QVariant::Int) : QVariant(m.idMachine));
+    QStringList names;
+    if (others.exec())
+        while (others.next())
+            names << others.value(0).toString();
+    if (others.lastError().isValid())
+        return others.lastError().text();
+    return MachineNames::listedAlike(m.name, names, MachineNames::Named::Machine);
 }
 
 bool write(CheckedStore &store, const s_machine &m, bool asNew)

@@ -33,8 +33,10 @@ QStringList spindleTypes();
 bool nameTaken(const QString &name, int exceptId);
 bool nameTaken(const QString &name);
 // Why the machine cannot be written with its name, in the operator's words:
-// the name rule (MachineNames::refusal) for a new row or a changed name;
-// the name the row has stored is not refused. Empty when it can.
+// the name rule (MachineNames::refusal) for a new row or a changed name,
+// and no other machine listed alike on the serial line
+// (MachineNames::listedAlike); the name the row has stored is not refused.
+// Empty when it can.
 QString nameRefusal(const s_machine &m, bool asNew);
 // Writes the machine's row within the caller's store: a new row, or the row
 // of m.idMachine. The micrometre columns as older programs read them, the

@@ -36,7 +36,7 @@ QByteArray machineList()
         return out;
     while (q.next())
         if (!q.value(0).isNull() && !MachineNames::isSystemRow(q.value(0).toString()))
-            out += QStringLiteral("@%1@|").arg(q.value(0).toString()).toLatin1();
+            out += '@' + MachineNames::listedForm(q.value(0).toString()) + "@|";
     return out;
 }
 
@@ -49,7 +49,7 @@ QByteArray setList()
     if (!q.exec())
         return out;
     while (q.next())
-        out += QStringLiteral("%1\r").arg(q.value(0).toString()).toLatin1();
+        out += MachineNames::listedForm(q.value(0).toString()) + '\r';
     return out;
 }
 
@@ -78,7 +78,7 @@ Named findMachine(const QByteArray &listed, bool systemRows)
     Named found{-1, QString()};
     int count = 0;
     for (const Named &m : namedRows(q)) {
-        if ((!systemRows && MachineNames::isSystemRow(m.name)) || m.name.toLatin1() != listed)
+        if ((!systemRows && MachineNames::isSystemRow(m.name)) || MachineNames::listedForm(m.name) != listed)
             continue;
         found = m;
         ++count;
@@ -106,7 +106,7 @@ ListedTables tablesListedAs(const QByteArray &listed)
     if (!q.exec())
         return {-1};
     while (q.next()) {
-        if (q.value(2).toString().toLatin1() != listed)
+        if (MachineNames::listedForm(q.value(2).toString()) != listed)
             continue;
         ++found.count;
         found.idTable = q.value(0).toLongLong();

@@ -33,24 +33,28 @@ QString TableCopy::candidateName(const QString &name, int k)
                            + (k >= 1 ? QString::number(k) : QString()) + QLatin1Char(')');
     // A name stored before the name rule may hold what a new name may not:
     // the copy's name is made without it.
+    // Whole characters: one outside the basic plane is never cut in two.
     QString kept;
-    for (const QChar c : name)
+    for (const uint code : name.toUcs4()) {
+        const QString c = QString::fromUcs4(&code, 1);
         if (MachineNames::refusal(c, MachineNames::Named::ToolingTable).isEmpty())
             kept += c;
-    const int room = MachineNames::kNameLength - suffix.size();
-    return (kept.size() > room ? kept.left(qMax(0, room)) : kept) + suffix;
+    }
+    const int room = MachineNames::kNameLength - MachineNames::characters(suffix);
+    return MachineNames::leftCharacters(kept, qMax(0, room)) + suffix;
 }
 
 QString TableCopy::freeName(int idMachine, const QString &name)
 {
-    QExtQuery q;
-    q.prepare(QStringLiteral("SELECT COUNT(*) as exist FROM toolingTables WHERE idMachine=:idMachine AND name=:tsName"));
+    // Free: neither taken nor listed on the serial line like a table there.
+    // Names that cannot be read cannot tell a free name: the insert decides
+    // then.
+    QStringList taken;
+    if (!ToolingTables::names(idMachine, taken))
+        return candidateName(name, 0);
     for (int k = 0;; ++k) {
         const QString candidate = candidateName(name, k);
-        q.bindValue(QStringLiteral(":idMachine"), idMachine);
-        q.bindValue(QStringLiteral(":tsName"), candidate);
-        // A failing count cannot tell a free name: the insert decides then.
-        if (!q.exec() || !q.next() || q.value(QStringLiteral("exist")).toInt() == 0)
+        if (ToolingTables::clashRefusal(candidate, taken).isEmpty())
             return candidate;
     }
 }

@@ -20,10 +20,11 @@ public:
     static Shift referenceShift(const s_machine &source, const s_machine &target);
 
     // The k-th candidate name: "(copy)", "(copy1)", ... appended to the name
-    // without the characters a new name may not hold, cut so that the whole
-    // stays within a name's length.
+    // without the characters a new name may not hold, cut by whole
+    // characters so that the whole stays within a name's length.
     static QString candidateName(const QString &name, int k);
-    // The first candidate that no table of the machine carries.
+    // The first candidate that no table of the machine carries, nor one the
+    // serial line lists alike.
     static QString freeName(int idMachine, const QString &name);
 
     // One length carried from the source to the target machine: to

@@ -34,17 +34,11 @@ QString nameRefusal(const QVariant &idMachine, const QString &name, const QVaria
     const QString rule = MachineNames::refusal(name, MachineNames::Named::ToolingTable);
     if (!rule.isEmpty())
         return rule;
-    // Two tables of one name could not be told apart, on the line as in the list.
-    QExtQuery q;
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM toolingTables WHERE idMachine=:idMachine AND name=:name "
-                             "AND idTable IS NOT :idTable"));
-    q.bindValue(QStringLiteral(":idMachine"), idMachine);
-    q.bindValue(QStringLiteral(":name"), name);
-    q.bindValue(QStringLiteral(":idTable"), exceptTable);
-    if (!q.exec() || !q.next())
-        return q.lastError().text();
-    return q.value(0).toInt() == 0 ? QString()
-                                   : QCoreApplication::translate("cSetList", "Tooling table name already exixting");
+    QStringList others;
+    QString error;
+    if (!ToolingTables::names(idMachine, others, &error, exceptTable))
+        return error;
+    return ToolingTables::clashRefusal(name, others);
 }
 
 // The tool's columns, each bound by its name in lower case: the column
@@ -78,6 +72,32 @@ bool exists(int idMachine, const QString &name)
     q.bindValue(QStringLiteral(":idMachine"), idMachine);
     q.bindValue(QStringLiteral(":name"), name);
     return q.exec() && q.next() && q.value(QStringLiteral("exist")).toInt() != 0;
+}
+
+bool names(const QVariant &idMachine, QStringList &names, QString *error, const QVariant &exceptTable)
+{
+    // A null id excepts none: no id is null.
+    QExtQuery q;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT name FROM toolingTables WHERE idMachine=:idMachine AND idTable IS NOT :idTable"));
+    q.bindValue(QStringLiteral(":idMachine"), idMachine);
+    q.bindValue(QStringLiteral(":idTable"), exceptTable);
+    names.clear();
+    if (q.exec())
+        while (q.next())
+            names << q.value(0).toString();
+    if (q.lastError().isValid() && error)
+        *error = q.lastError().text();
+    return !q.lastError().isValid();
+}
+
+QString clashRefusal(const QString &name, const QStringList &others)
+{
+    // Two tables of one name could not be told apart, on the line as in the
+    // list; nor two the line lists alike, on the line.
+    if (others.contains(name))
+        return QCoreApplication::translate("cSetList", "Tooling table name already exixting");
+    return MachineNames::listedAlike(name, others, MachineNames::Named::ToolingTable);
 }
 
 QString newNameRefusal(int idMachine, const QString &name)

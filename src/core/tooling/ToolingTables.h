@@ -25,9 +25,16 @@ bool removeTools(CheckedStore &store, Tools which, const QVariant &id);
 
 // Whether the machine has a table of that name.
 bool exists(int idMachine, const QString &name);
+// The names of the machine's tables but exceptTable (none when null);
+// false, with the error, when they could not be read.
+bool names(const QVariant &idMachine, QStringList &names, QString *error = nullptr,
+           const QVariant &exceptTable = QVariant(QVariant::Int));
+// Why a table cannot take the name beside tables named `others`: one has
+// it, or one the serial line lists alike (MachineNames::listedAlike).
+QString clashRefusal(const QString &name, const QStringList &others);
 // Why a new table of the machine cannot have the name, in the operator's
-// words: the name rule (MachineNames::refusal), or another table of the
-// machine has it. Empty when it can.
+// words: the name rule (MachineNames::refusal), or clashRefusal beside the
+// machine's other tables. Empty when it can.
 QString newNameRefusal(int idMachine, const QString &name);
 // The same for the table renamed; its own name as stored is not refused.
 QString renameRefusal(int idTable, const QString &name);

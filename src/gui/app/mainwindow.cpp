@@ -909,7 +909,8 @@ void MainWindow::showInputBox(QString label, QString text, eInputBoxType type, b
         ui->cmbInputBox->setFocus();
     } else if (int(type) >= 0 && int(type) <= ibImportToolset) {
         // A longer name stored before the name rule is shown whole: cut, it
-        // would be renamed by a confirmation that changes nothing.
+        // would be renamed by a confirmation that changes nothing. A name's
+        // characters are counted whole below.
         ui->leInputBox->setMaxLength(qMax(MachineNames::kNameLength, text.size()));
         ui->leInputBox->setText(text);
         ui->leInputBox->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
@@ -924,6 +925,8 @@ void MainWindow::showInputBox(QString label, QString text, eInputBoxType type, b
     }
     if (type == ibAngularHead)
         ui->leInputBox->setValidator(new QExtDoubleValidator(0, 90, 2, ui->leInputBox));
+    else if (type == ibNewToolset || type == ibRenameToolset || type == ibImportToolset)
+        limitName(ui->leInputBox, text);
     animator.setStatus(QStringLiteral("inputBox"), true);
 }
 

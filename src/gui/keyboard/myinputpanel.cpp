@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "ui_myinputpanelform.h"
+#include "widgets/SharedWidgets.h"
 
 // The panel's pictures live in a static library: register them here so the
 // panel shows its keys whoever creates it.
@@ -98,7 +99,7 @@ MyInputPanel::~MyInputPanel()
 MyInputPanel::FieldKind MyInputPanel::fieldKind(const QWidget *w)
 {
     if (const auto *le = qobject_cast<const QLineEdit *>(w))
-        return le->validator() ? FieldKind::Numeric : FieldKind::Text;
+        return le->validator() && !isNameLimit(le->validator()) ? FieldKind::Numeric : FieldKind::Text;
     if (qobject_cast<const QAbstractSpinBox *>(w))
         return FieldKind::Numeric;
     if (qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w))

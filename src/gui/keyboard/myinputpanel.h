@@ -34,8 +34,9 @@ public:
 
     // Which keys a widget is typed with (the one rule for the layout, for the
     // dialog fields remembered and for the taps that ask for the panel):
-    // Numeric the pad (a line edit with a validator, a spin box), Text and
-    // Choice (a combo box, nothing selected) the letter keyboard.
+    // Numeric the pad (a line edit with a number validator, a spin box), Text
+    // (a name field's limit is no number) and Choice (a combo box, nothing
+    // selected) the letter keyboard.
     enum class FieldKind { None, Numeric, Text, Choice };
     static FieldKind fieldKind(const QWidget *w);
 

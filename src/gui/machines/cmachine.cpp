@@ -172,9 +172,7 @@ void cMachine::setEditMachine(s_machine machine, QString name)
     returnName = name;
     openedSpindle = -1;
 
-    // A longer name stored before the name rule is shown whole: cut, it
-    // would be saved under a name nobody gave it.
-    ui->leName->setMaxLength(qMax(MachineNames::kNameLength, machine.name.size()));
+    limitName(ui->leName, machine.name);
     ui->leName->setText(machine.name);
 
     ui->chkIsMM->setChecked(machine.IsMM);

@@ -1,7 +1,9 @@
 // Widgets helpers every screen shares: the measure button's wait, combos
-// filled from a list, pictures fitted into a label, the password box.
+// filled from a list, pictures fitted into a label, the password box, the
+// length of a name field.
 #include "widgets/SharedWidgets.h"
 
+#include "machines/MachineNames.h"
 #include "shared/SharedStruct.h"
 #include "widgets/QMessageBoxKovra.h"
 
@@ -9,9 +11,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRect>
 #include <QThread>
+#include <QValidator>
 #include <QVariant>
 #include <QWidget>
 
@@ -69,4 +73,37 @@ bool ValidateUser(QWidget *parent, const QString &password)
     QMessageBoxKovra::critical(parent, QCoreApplication::translate("SharedStruct", "ERROR"),
                                QCoreApplication::translate("SharedStruct", "Invalid password"), QMessageBox::Ok);
     return false;
+}
+
+namespace {
+// The field's own length limit counts halves of characters: this one counts
+// them whole.
+class NameLength : public QValidator
+{
+public:
+    NameLength(int most, QObject *parent) : QValidator(parent), most(most) {}
+    State validate(QString &input, int &) const override
+    {
+        return MachineNames::characters(input) > most ? Invalid : Acceptable;
+    }
+
+private:
+    int most;
+};
+}
+
+bool isNameLimit(const QValidator *validator)
+{
+    return dynamic_cast<const NameLength *>(validator);
+}
+
+void limitName(QLineEdit *edit, const QString &shown)
+{
+    if (const QValidator *old = edit->validator()) {
+        edit->setValidator(nullptr);
+        if (old->parent() == edit)
+            delete old;
+    }
+    edit->setMaxLength(32767);
+    edit->setValidator(new NameLength(qMax(MachineNames::kNameLength, MachineNames::characters(shown)), edit));
 }

@@ -9,6 +9,8 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QValidator;
 class QPixmap;
 class QRect;
 class QWidget;
@@ -24,3 +26,11 @@ void freezeMeasureButton(QWidget *w);
 void populateCombo(QComboBox *combo, const QList<QPair<QString, int>> &entries);
 void PicUpdate(const QString &file, const QString &folder, QLabel *label, const QRect &rect);
 bool ValidateUser(QWidget *parent, const QString &password);
+// A machine or tooling-table name field showing `shown`: it takes at most a
+// name's characters, or those of the name shown when one stored before has
+// more (cut, it would be saved under a name nobody gave it). Characters are
+// counted whole, one outside the basic plane once; a text beyond is not
+// taken, typed or pasted. Replaces a validator the field owns.
+void limitName(QLineEdit *edit, const QString &shown);
+// Whether the validator is a name field's limit: a text, not a number.
+bool isNameLimit(const QValidator *validator);
