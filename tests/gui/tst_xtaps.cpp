@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -48,6 +49,7 @@
 #include "support/XTap.h"
 #include "exchange/postpro.h"
 #include "tooling/csetlist.h"
+#include "tooling/ctoolset.h"
 #include "widgets/QMessageBoxKovra.h"
 
 namespace {
@@ -126,7 +128,9 @@ void TestXTaps::build(const QString &panel)
     m_scanner = std::make_unique<FakeScanner>();
     QVERIFY(ToolingDb::open());
     const int machine = ToolingDb::addMachine("LATHE 4");
-    ToolingDb::addTool(ToolingDb::addTable(machine, "T1"), 1, 10, 1, "A");
+    const int table = ToolingDb::addTable(machine, "T1");
+    ToolingDb::addTool(table, 1, 10, 1, "A");
+    ToolingDb::addTool(table, 2, 20, 2, "B");
     QByteArray dnc = kDncLayout;
     for (int i = 2; i < 16; ++i)
         dnc += QString("[FIELD%1]\nLabel=Tool life %1\nDncLabel=L%1\nFieldType=int\n").arg(i).toLatin1();
@@ -149,6 +153,8 @@ void TestXTaps::build(const QString &panel)
     writeSettings({{"/camera/XCalibration", 0.01},
                    {"/camera/ZCalibration", 0.01},
                    {"/Machine/disableAnimation", true},
+                   {"/Machine/ppEnabled", panel == "machine editor"}, // a box of three states
+                   {"/Machine/balluffEnabled", panel == "machine editor"},
                    {"/DataMatrix/Port", m_scanner->slavePath()}});
     openWindow();
     m_w->move(0, 0);
@@ -176,11 +182,11 @@ void TestXTaps::open(const QString &panel)
         m_w->configurationDialog()->form()->toolBox->setCurrentIndex(0);
     } else if (panel == "machine editor") {
         m_w->showNewMachine();
-    } else if (panel == "table list" || panel == "post-processor") {
+    } else if (panel == "table list" || panel == "post-processor" || panel == "table editor") {
         QVERIFY(xTap(ui->tbSetList));
         QVERIFY(m_w->panels().isEnlarged("setList"));
-        if (panel == "post-processor")
-            m_w->setListPanel()->findChild<QPushButton *>("tbPostPro")->click();
+        if (panel != "table list")
+            m_w->setListPanel()->findChild<QPushButton *>(panel == "table editor" ? "tbEdit" : "tbPostPro")->click();
     }
 }
 
@@ -198,6 +204,8 @@ QWidget *TestXTaps::panelWidget(const QString &panel) const
         return m_w->setListPanel();
     if (panel == "post-processor")
         return m_w->postProPanel();
+    if (panel == "table editor")
+        return m_w->toolsetPanel();
     return m_w.get();
 }
 
@@ -217,6 +225,8 @@ QWidget *TestXTaps::part(const QString &panel, const QString &role) const
             return rows->cellWidget(0, 2);
         if (role == "scroll")
             return rows->verticalScrollBar();
+        if (role == "label")
+            return rows;
         return nullptr;
     }
     QWidget *host = panelWidget(panel);
@@ -227,8 +237,12 @@ QWidget *TestXTaps::part(const QString &panel, const QString &role) const
                 return w;
         return nullptr;
     };
-    if (panel == "machine editor" && role == "field")
-        return host->findChild<QLineEdit *>("leName");
+    if (panel == "machine editor" && (role == "field" || role == "disabled"))
+        return host->findChild<QLineEdit *>(role == "field" ? "leName" : "leGaugeX");
+    if (panel == "table editor" && role == "field")
+        return host->findChild<QLineEdit *>("leZ");
+    if (role == "rows") // a list that takes no focus
+        return host->findChild<QAbstractItemView *>(panel == "table editor" ? "twTools" : "lstExistingFiles");
     if (role == "field" || role == "field2") {
         QLineEdit *skip = qobject_cast<QLineEdit *>(role == "field2" ? part(panel, "field") : nullptr);
         return first(static_cast<QLineEdit *>(nullptr), [skip](QLineEdit *e) {
@@ -348,12 +362,16 @@ void TestXTaps::otherWidgetEndsField_data()
     QTest::newRow("DNC panel, list") << "DNC panel" << "list" << "leave";
     QTest::newRow("DNC panel, another field") << "DNC panel" << "field2" << "next";
     QTest::newRow("DNC panel, the table's scroll bar") << "DNC panel" << "scroll" << "stay";
+    QTest::newRow("DNC panel, a field's label") << "DNC panel" << "label" << "stay";
     QTest::newRow("tag editor, list") << "tag editor" << "list" << "leave";
     QTest::newRow("tag editor, another field") << "tag editor" << "field2" << "next";
     QTest::newRow("configuration, check box") << "configuration" << "check" << "leave";
     QTest::newRow("configuration, another field") << "configuration" << "field2" << "next";
     QTest::newRow("machine editor, check box") << "machine editor" << "check" << "leave";
     QTest::newRow("machine editor, radio button") << "machine editor" << "radio" << "leave";
+    QTest::newRow("machine editor, disabled field") << "machine editor" << "disabled" << "stay";
+    QTest::newRow("table editor, the tool list") << "table editor" << "rows" << "leave";
+    QTest::newRow("post-processor, the tick list") << "post-processor" << "rows" << "leave";
 }
 
 // A tap on another widget of the panel ends the field the keys serve: they
@@ -394,16 +412,22 @@ void TestXTaps::otherWidgetEndsField()
         QVERIFY(xTap(bar, QPoint(bar->width() / 2, bar->height() - 35)));
         QTRY_VERIFY(bar->value() > 0);
         bar->setValue(0);
+    } else if (auto *rows = qobject_cast<QAbstractItemView *>(tapped)) {
+        QRect at; // the second row, on a column shown; in a table of fields, a field's label
+        for (int column = 0; at.isEmpty(); ++column)
+            at = rows->visualRect(rows->model()->index(other == "rows" ? 1 : 0, column));
+        QVERIFY(xTap(rows->viewport(), at.center()));
     } else {
         QVERIFY(xTap(tapped));
     }
+    const QString shown = field->text(); // the table editor shows the tool tapped
     saveScreen("xtaps-other-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-"), field);
     if (keys == "leave") {
         QTRY_COMPARE(m_context->panel()->size(), QSize(0, 0));
         QVERIFY2(!m_context->target(), m_context->target() ? qPrintable(m_context->target()->objectName() + m_context->target()->metaObject()->className()) : "");
         // A key that still arrives types nowhere.
         key('5')->click();
-        QCOMPARE(field->text(), QString("7"));
+        QCOMPARE(field->text(), panel == "table editor" ? shown : QString("7"));
     } else {
         typeOnPanel("5");
         if (keys == "stay") {
@@ -424,7 +448,9 @@ void TestXTaps::boxesKeepTheirLook_data()
 }
 
 // A box opened over a panel keeps that panel as its parent and the program's
-// box look: dark text on a light ground, on its label and on every button.
+// box look: dark text on a light ground, on its label and on every button,
+// each button as wide as its text in the font it is painted in. Every check
+// box of the panel shows its state on its box.
 void TestXTaps::boxesKeepTheirLook()
 {
     QFETCH(QString, panel);
@@ -432,6 +458,18 @@ void TestXTaps::boxesKeepTheirLook()
     open(panel);
     QWidget *parent = panelWidget(panel);
     QVERIFY(parent && parent->isVisible());
+    for (QCheckBox *b : parent->findChildren<QCheckBox *>()) {
+        const QSignalBlocker quiet(b);
+        const Qt::CheckState was = b->checkState();
+        const QImage off = (b->setCheckState(Qt::Unchecked), b->grab().toImage());
+        for (const Qt::CheckState state : {Qt::Checked, Qt::PartiallyChecked})
+            if (b->isVisible() && b->isEnabled() && (state == Qt::Checked || b->isTristate())) {
+                b->setCheckState(state);
+                const double contrast = stateContrast(b->grab().toImage(), off);
+                QVERIFY2(contrast >= 3.0, qPrintable(QString("%1 %2").arg(b->objectName()).arg(contrast)));
+            }
+        b->setCheckState(was);
+    }
     RealBoxes shown;
     for (const bool styled : {false, true}) {
         QStringList low;
@@ -443,8 +481,14 @@ void TestXTaps::boxesKeepTheirLook()
             parentSeen = box->parentWidget();
             const QImage image = box->grab().toImage();
             QList<QWidget *> texts{box->findChild<QLabel *>("qt_msgbox_label")};
-            for (QAbstractButton *b : box->buttons())
+            for (QAbstractButton *b : box->buttons()) {
                 texts << b;
+                QStyleOptionButton option;
+                option.initFrom(b);
+                if (b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width()
+                    < QFontMetrics(b->font()).horizontalAdvance(b->text()) + (b->icon().isNull() ? 0 : b->iconSize().width() + 4))
+                    low << b->text() + " cut";
+            }
             for (QWidget *w : texts) {
                 const QRect area = QRect(w->mapTo(box, QPoint(0, 0)), w->size()).adjusted(2, 2, -2, -2);
                 const int contrast = textContrast(image, area & image.rect());
@@ -462,7 +506,8 @@ void TestXTaps::boxesKeepTheirLook()
             QMessageBoxKovra::msgBox(QMessageBox::Warning, parent, "Warning", text, QMessageBox::Ok | QMessageBox::Cancel,
                                      QMessageBox::Ok);
         else
-            QMessageBoxKovra::warning(parent, "DNC", text, QMessageBox::Ok | QMessageBox::Cancel);
+            QMessageBoxKovra::question(parent, "Configuration", "Settings changed but not saved",
+                                       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         QVERIFY(look.done());
         QCOMPARE(parentSeen, parent);
         QVERIFY2(low.isEmpty(), qPrintable(low.join(", ")));

@@ -1,6 +1,7 @@
 #include "keyboard/myinputpanelcontext.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -15,14 +16,15 @@ namespace {
 // Only a field typed with keys that takes input asks for the keyboard: a tap
 // on a combo box opens its list, and item views switch input-method support
 // on for themselves, yet a tap on a list row is no request. A text edit takes
-// its taps on its viewport.
+// its taps on its viewport. A disabled field only shows a value: its tap is
+// none of the keys' business.
 bool isTextField(QWidget *w)
 {
     auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
     QWidget *field = area && area->viewport() == w ? area : w;
     const MyInputPanel::FieldKind kind = MyInputPanel::fieldKind(field);
     return (kind == MyInputPanel::FieldKind::Numeric || kind == MyInputPanel::FieldKind::Text)
-           && field->testAttribute(Qt::WA_InputMethodEnabled);
+           && field->isEnabled() && field->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 // The field a tap on w is for: a text edit's viewport stands for the edit, a
@@ -36,14 +38,21 @@ QWidget *fieldOf(QWidget *w)
     return field;
 }
 
-// A widget the operator works by a tap: a button or a slider, or one that
-// takes the focus when tapped (a list, a field, a combo box, the camera view).
-bool takesTaps(QWidget *w)
+// A widget the operator works by a tap at global: a button, a slider, one
+// that takes the focus when tapped (a list, a field, a combo box, the camera
+// view), or a row of a list that takes none, picked or ticked by the tap (a
+// field's label in a table of fields is neither).
+bool takesTaps(QWidget *w, const QPoint &global)
 {
     QWidget *control = fieldOf(w);
-    return control->isEnabled()
-           && (qobject_cast<QAbstractButton *>(control) || qobject_cast<QAbstractSlider *>(control)
-               || (control->focusPolicy() & Qt::ClickFocus));
+    if (!control->isEnabled())
+        return false;
+    if (qobject_cast<QAbstractButton *>(control) || qobject_cast<QAbstractSlider *>(control)
+        || (control->focusPolicy() & Qt::ClickFocus))
+        return true;
+    auto *list = qobject_cast<QAbstractItemView *>(control);
+    const QModelIndex row = list && w == list->viewport() ? list->indexAt(w->mapFromGlobal(global)) : QModelIndex();
+    return row.isValid() && (row.flags() & (Qt::ItemIsSelectable | Qt::ItemIsUserCheckable));
 }
 
 // A scroll bar of a list or a text: it moves the rows, the field stays.
@@ -141,7 +150,7 @@ QWidget *MyInputPanelContext::focusField() const
     return tappedWindow && tappedWindow->isVisible() ? tappedWindow->focusWidget() : nullptr;
 }
 
-void MyInputPanelContext::pressOn(QWidget *w)
+void MyInputPanelContext::pressOn(QWidget *w, const QPoint &global)
 {
     // The panel's keys take no activation and keep the field.
     if (keyPanel && (w == keyPanel || keyPanel->isAncestorOf(w)))
@@ -157,7 +166,7 @@ void MyInputPanelContext::pressOn(QWidget *w)
     if (!open || (targetWidget && holds(targetWidget, fieldOf(w))) || scrollsAList(w))
         return;
     // A text field takes the keys on the release.
-    if (!isTextField(w) && takesTaps(w))
+    if (!isTextField(w) && takesTaps(w, global))
         leave();
 }
 
@@ -252,7 +261,7 @@ bool MyInputPanelContext::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (event->type() == QEvent::MouseButtonPress) {
         if (landsOn(w, mouse->globalPos()))
-            pressOn(w);
+            pressOn(w, mouse->globalPos());
         return false;
     }
     // The panel's own keys never ask for the panel.

@@ -24,9 +24,11 @@ class QEvent;
 // window system has made its window active yet (without a window manager
 // nothing is active once a dialog window has closed), and the window a tap
 // lands in is made active (never the key panel's own nor a list's popup). A
-// tap on any other widget that takes taps (a button, a check box, a list, a
-// slider) ends the field: the keys leave, or serve the field tapped; the
-// field's own parts, a list's scroll bar and the key panel keep them.
+// tap on any other widget that takes taps (a button, a check box, a slider, a
+// list's row whatever the list's focus policy) ends the field: the keys
+// leave, or serve the field tapped; the field's own parts, a list's scroll
+// bar and the key panel keep them, and a disabled field, a label (a field's
+// label in a table of fields too) or a panel's ground changes nothing.
 class MyInputPanelContext : public QObject
 {
     Q_OBJECT
@@ -86,8 +88,8 @@ private slots:
 
 private:
     bool openFor(QWidget *field);
-    // A left-button press, first seen on the widget it lands on.
-    void pressOn(QWidget *w);
+    // A left-button press at global, first seen on the widget it lands on.
+    void pressOn(QWidget *w, const QPoint &global);
     // The widget the keys type into while showKeyboard(true) opens them: the
     // focus widget, or the focus child of the window last tapped while its
     // activation is still on its way.

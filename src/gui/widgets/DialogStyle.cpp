@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -35,6 +37,25 @@ const char kBoxSheet[] =
     " border: %7; border-radius: 6px; padding: %8; min-width: 60px; }\n"
     "QMessageBox QPushButton:pressed { background-color: rgb(255, 198, 51); color: black; }\n";
 
+// The sheet's least width is a floor, yet the toolkit takes a floor set on a
+// button for the least width it lays it out at, and a box sizes itself to
+// its least width when it shows: each button is given the width its text
+// needs in the font it is painted in, once the sheets have given it that font.
+class ButtonsFitTheirText : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            for (QPushButton *b : watched->findChildren<QPushButton *>()) {
+                b->ensurePolished();
+                b->setMinimumWidth(qMax(b->minimumWidth(), b->sizeHint().width()));
+            }
+        return false;
+    }
+};
+
 QString appFontSize()
 {
     const QFont font = QApplication::font();
@@ -48,6 +69,7 @@ void styleMessageBox(QMessageBox *box, bool styled)
 {
     if (!box)
         return;
+    box->installEventFilter(new ButtonsFitTheirText(box));
     const QString sheet = QLatin1String(kBoxSheet);
     if (styled)
         box->setStyleSheet(sheet.arg(QStringLiteral("rgb(255, 246, 160)"), QStringLiteral("2px solid black"),

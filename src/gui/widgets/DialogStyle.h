@@ -14,5 +14,6 @@ void styleStandardDialog(QDialog *dialog);
 // The program's box look for a message box, whatever panel opens it (and is
 // its parent): the box's own sheet wins over the panels' sheets it inherits,
 // so it names every property those set on labels and buttons (colour, ground,
-// border, font). styled: the pale yellow box with grey buttons.
+// border, font), and its buttons are as wide as their texts in that font.
+// Once per box. styled: the pale yellow box with grey buttons.
 void styleMessageBox(QMessageBox *box, bool styled = false);
