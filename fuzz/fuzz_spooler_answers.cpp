@@ -1,5 +1,5 @@
-// What the spooler's tools print: lpq's queue state (readiness, whether the
-// label's job is still listed), lp's request id and lpstat's acceptance.
+// What the spooler's tools print: lpq's queue state, lp's request id,
+// lpstat's acceptance, and ipptool's job state and list of own jobs.
 //
 // Input: the bytes of one answer, read as the tools' output is read (text up
 // to a first NUL byte).
@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // An id is found only with its job number.
     if (id.isEmpty() != (number == 0))
         __builtin_trap();
-    PrintSpooler::isJobGone(answer, number > 0 ? number : 17);
+    PrintSpooler::jobStateOf(answer);
+    // Only jobs of the very title asked, by a job number.
+    for (const int job : PrintSpooler::jobsTitled(answer, QStringLiteral("label 4242-1")))
+        if (job <= 0 || !answer.contains(QString::number(job) + QStringLiteral(",label 4242-1")))
+            __builtin_trap();
     PrintSpooler::jobNumber(answer);
     return 0;
 }

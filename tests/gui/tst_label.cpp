@@ -311,7 +311,8 @@ void TestLabel::failureTable_data()
 {
     QTest::addColumn<bool>("blank");
     QTest::addColumn<QByteArray>("lpq1");  // "missing": no lpq on PATH; "rejecting": ready, refusing jobs
-    QTest::addColumn<QByteArray>("job");  // the job's state as the spooler tells it; "lp refuses": not taken
+    // The job's state as the spooler tells it; "lp refuses": not taken; "release fails": kept held.
+    QTest::addColumn<QByteArray>("job");
     QTest::addColumn<bool>("alreadyPrinting");
     QTest::addColumn<bool>("printerPresent");
     QTest::addColumn<bool>("failBegin");
@@ -364,6 +365,9 @@ void TestLabel::failureTable_data()
     QTest::newRow("spooler does not take the job") << false << kReady << QByteArray("lp refuses") << false << true
                                                    << false << true << int(R::PrinterProblem) << crit << vendor
                                                    << problem << 1 << false << true;
+    QTest::newRow("held job not released") << false << kReady << QByteArray("release fails") << false << true
+                                           << false << true << int(R::PrinterProblem) << crit << vendor << problem
+                                           << 1 << true << true;
     // Gone from the queue, yet printed nothing: nothing to remove.
     QTest::newRow("job aborted") << false << kReady << QByteArray("aborted") << false << true << false << true
                                  << int(R::PrinterProblem) << crit << vendor << problem << 1 << false << true;
@@ -402,6 +406,8 @@ void TestLabel::failureTable()
         fake.acceptance("LabelWriter not accepting requests since Sat Dec 12 10:00:00 2026 -\n\tRejecting Jobs\n");
     if (job == "lp refuses")
         fake.refuseJobs("lp: Destination \"LabelWriter\" is not accepting jobs.\n");
+    else if (job == "release fails")
+        fake.refuseRelease("lp: Job #17 does not exist.\n");
     else
         fake.jobState(job);
     MessageBoxRecorder boxes;
@@ -443,7 +449,7 @@ void TestLabel::failureTable()
     QCOMPARE(fake.lpqCalls(), lpqCalls);
     // Only the label's own job is ever removed.
     QCOMPARE(fake.calls().filter("lprm"), lprm ? QStringList{"lprm -P LabelWriter 17"} : QStringList());
-    QCOMPARE(fake.calls().filter(QRegularExpression("^lp ")).size(), painted ? 1 : 0);
+    QCOMPARE(fake.calls().filter(QRegularExpression("^lp -d")).size(), painted ? 1 : 0);
     QCOMPARE(printer.device->ends > 0, painted);
     QCOMPARE(!printer.device->texts.isEmpty(), painted);
 
@@ -806,6 +812,9 @@ void TestLabel::realSpooler_data()
     // Its device fails: the job leaves the queue as a printed one does.
     QTest::newRow("abort-job queue") << "printer aborts" << int(R::PrinterProblem) << problem << 0 << false;
     QTest::newRow("lp answers late") << "late lp" << int(R::Printed) << QString() << 1 << false;
+    // Its job taken, lp still silent when its wait ends: the job never prints.
+    QTest::newRow("lp killed after the job was taken") << "killed lp, other" << int(R::PrinterProblem) << problem
+                                                       << 0 << true;
     QTest::newRow("server named by the client configuration only") << "client" << int(R::Printed) << QString()
                                                                    << 1 << false;
 }
@@ -826,8 +835,8 @@ void TestLabel::realSpooler()
         QSKIP(qPrintable("no print spooler of the test's own could be started: " + spooler->reason()));
     QVERIFY(spooler->reset());
     // The print ends when the job has; a job held at the device stays far beyond its delay.
-    const bool held = state.startsWith("stuck");
-    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : 60000);
+    const bool held = state.startsWith("stuck"), killed = state.startsWith("killed");
+    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : killed ? 2000 : 60000);
     MachineSettings.ClearLabelMode = 0;
     const QByteArray path = qgetenv("PATH"), server = qgetenv("CUPS_SERVER");
     const auto restore = qScopeGuard([&]() {
@@ -853,10 +862,13 @@ void TestLabel::realSpooler()
                                           "printer-error-policy=" + QString(aborts ? "abort-job" : "stop-printer")}));
         qputenv("PRINTER", "LabelWriter2");
     }
-    if (state == "late lp") {
-        // The spooler takes the job at once and answers lp only after lp's own wait.
+    const QString lpAnswer = wd->filePath("lp.answer");
+    if (state.contains(" lp")) {
+        // The spooler takes the job at once and answers lp only after lp's own
+        // wait; when killed, lp answers where only the test reads it.
         QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\n" + QStandardPaths::findExecutable("lp").toLocal8Bit() +
-                                            " \"$@\"; rc=$?; sleep 3; exit $rc\n"));
+                                            " \"$@\"" + (killed ? " >" + QFile::encodeName(lpAnswer) : "") +
+                                            "; rc=$?; sleep " + (killed ? "8" : "3") + "; exit $rc\n"));
         QVERIFY(QFile::setPermissions(wd->path() + "/bin/lp", QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
     }
@@ -908,6 +920,10 @@ void TestLabel::realSpooler()
     QCOMPARE(boxes.boxes().size(), text.isEmpty() ? 0 : 1);
     if (!text.isEmpty())
         QCOMPARE(boxes.boxes().first().text, mw(text.toLatin1()));
+    // The device would print the killed lp's job at once: it ends unprinted.
+    if (killed)
+        QTRY_COMPARE(PrintSpooler("LabelWriter").jobState(PrintSpooler::requestId(TestWorkDir::readFile(lpAnswer))),
+                     PrintSpooler::JobState::Ended);
     QTRY_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());

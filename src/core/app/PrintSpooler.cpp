@@ -1,8 +1,10 @@
 #include "app/PrintSpooler.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -37,13 +39,43 @@ QString PrintSpooler::server()
     return bracketed + QLatin1Char(':') + QString::number(port());
 }
 
-QString PrintSpooler::jobUri(const QString &server, int jobNumber)
+namespace
+{
+QString serverUri(const QString &server)
 {
     QString host = server.isEmpty() ? QStringLiteral("localhost") : server;
     // A local socket is named by its path in place of the host.
     if (host.startsWith(QLatin1Char('/')))
         host = QString::fromLatin1(QUrl::toPercentEncoding(host));
-    return QStringLiteral("ipp://") + host + QStringLiteral("/jobs/") + QString::number(jobNumber);
+    return QStringLiteral("ipp://") + host + QLatin1Char('/');
+}
+
+// The unfinished jobs of the user asking, by number and title: the spooler
+// tells a job's title to its owner only.
+const char ownJobsRequest[] = "{\n"
+                              "NAME \"Own unfinished jobs\"\n"
+                              "OPERATION Get-Jobs\n"
+                              "GROUP operation-attributes-tag\n"
+                              "ATTR charset attributes-charset utf-8\n"
+                              "ATTR language attributes-natural-language en\n"
+                              "ATTR uri printer-uri $uri\n"
+                              "ATTR name requesting-user-name $user\n"
+                              "ATTR boolean my-jobs true\n"
+                              "ATTR keyword requested-attributes job-id,job-name\n"
+                              "STATUS successful-ok\n"
+                              "DISPLAY job-id\n"
+                              "DISPLAY job-name\n"
+                              "}\n";
+} // namespace
+
+QString PrintSpooler::jobUri(const QString &server, int jobNumber)
+{
+    return serverUri(server) + QStringLiteral("jobs/") + QString::number(jobNumber);
+}
+
+QString PrintSpooler::queueUri(const QString &server, const QString &queue)
+{
+    return queue.isEmpty() ? serverUri(server) : serverUri(server) + QStringLiteral("printers/") + queue;
 }
 
 PrintSpooler::~PrintSpooler()
@@ -96,19 +128,67 @@ bool PrintSpooler::submit(const QString &file, const QString &title, QString &jo
 {
     QString answer;
     const bool taken = run(QStringLiteral("lp"),
-                           queueArgument(QStringLiteral("-d")) + QStringList{QStringLiteral("-t"), title, file},
+                           queueArgument(QStringLiteral("-d")) +
+                               QStringList{QStringLiteral("-H"), QStringLiteral("hold"), QStringLiteral("-t"), title,
+                                           file},
                            &answer, timeoutMs);
     jobId = taken ? requestId(answer) : QString();
     return !jobId.isEmpty();
 }
 
+bool PrintSpooler::release(const QString &jobId)
+{
+    return jobNumber(jobId) > 0 && run(QStringLiteral("lp"),
+                                       {QStringLiteral("-i"), jobId, QStringLiteral("-H"), QStringLiteral("resume")},
+                                       nullptr);
+}
+
 bool PrintSpooler::removeJob(const QString &jobId)
 {
-    const int number = jobNumber(jobId);
+    return removeNumber(jobNumber(jobId));
+}
+
+bool PrintSpooler::removeNumber(int number)
+{
     if (number <= 0)
         return false;
     return run(QStringLiteral("lprm"), queueArgument(QStringLiteral("-P")) + QStringList{QString::number(number)},
                nullptr);
+}
+
+bool PrintSpooler::removeTitled(const QString &title)
+{
+    // The request lives only while it is asked: no file of it outlives the call.
+    QString list;
+    {
+        QTemporaryDir folder;
+        QFile request(folder.filePath(QStringLiteral("own-jobs.test")));
+        if (!folder.isValid() || !request.open(QIODevice::WriteOnly) ||
+            request.write(ownJobsRequest) != qint64(sizeof ownJobsRequest - 1) || !request.flush())
+            return false;
+        request.close();
+        if (!run(QStringLiteral("ipptool"), {QStringLiteral("-c"), queueUri(spooler, queue), request.fileName()},
+                 &list))
+            return false;
+    }
+    bool removed = true;
+    for (const int number : jobsTitled(list, title))
+        removed = removeNumber(number) && removed;
+    return removed;
+}
+
+QList<int> PrintSpooler::jobsTitled(const QString &list, const QString &title)
+{
+    static const QRegularExpression row(QStringLiteral("^([0-9]{1,9}),(.*)$"));
+    QList<int> numbers;
+    const QStringList lines = list.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = row.match(line);
+        const int number = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (number > 0 && m.captured(2) == title)
+            numbers << number;
+    }
+    return numbers;
 }
 
 bool PrintSpooler::queueReady()

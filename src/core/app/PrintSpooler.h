@@ -36,12 +36,19 @@ public:
     bool queryQueue(QString &output);
     // Runs "lpstat -a" for the queue and gives its standard output.
     bool queryAcceptance(QString &output);
-    // Hands the file to the queue with "lp", awaited up to timeoutMs; jobId
-    // is the spooler's request id ("<queue>-<number>"). False when the
-    // spooler did not take the job.
+    // Hands the file to the queue held ("lp -H hold"), awaited up to
+    // timeoutMs: nothing prints before release(). jobId is the spooler's
+    // request id ("<queue>-<number>"). False when lp gave no id: the spooler
+    // may still have taken the job (see removeTitled).
     bool submit(const QString &file, const QString &title, QString &jobId, int timeoutMs = kTimeoutMs);
+    // Lets the held job print ("lp -i <id> -H resume").
+    bool release(const QString &jobId);
     // Runs "lprm" for that job only.
     bool removeJob(const QString &jobId);
+    // Removes this user's unfinished jobs of that title, listed with
+    // ipptool: a job the spooler took while lp gave no id. False when the
+    // list could not be had or a removal failed.
+    bool removeTitled(const QString &title);
 
     // The queue is ready and takes jobs: asked with lpq, then with lpstat
     // when the queue is named. A spooler that cannot be asked, or whose jobs'
@@ -57,6 +64,11 @@ public:
     static QString server();
     // The job's address on that server.
     static QString jobUri(const QString &server, int jobNumber);
+    // The address of the queue on that server; of the whole server when no
+    // queue is named.
+    static QString queueUri(const QString &server, const QString &queue);
+    // The job numbers of that title in ipptool's "job-id,job-name" list.
+    static QList<int> jobsTitled(const QString &list, const QString &title);
     // The state in ipptool's answer to a get-job-attributes request.
     static JobState jobStateOf(const QString &answer);
 
@@ -73,6 +85,7 @@ public:
 private:
     bool run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs = kTimeoutMs);
     QStringList queueArgument(const QString &option) const;
+    bool removeNumber(int jobNumber);
 
     QString queue;
     QString spooler;

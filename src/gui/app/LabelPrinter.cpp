@@ -193,25 +193,37 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     // The file is complete once the printer has gone.
     printer.reset();
 
-    // A slow spooler may answer lp late yet take the job: lp is awaited
-    // within the label's delay, so a job taken is always followed.
+    // The job is handed over held: nothing prints before the program knows
+    // it. A slow spooler may answer lp late yet take the job: lp is awaited
+    // within the label's delay; a job taken whose lp never answered is found
+    // by this press's own title and removed.
+    static int presses = 0;
+    const QString title = QStringLiteral("label %1-%2").arg(QCoreApplication::applicationPid()).arg(++presses);
     QString job;
-    const bool taken = painted && fileComplete(file) &&
-                       spooler.submit(file, QStringLiteral("label"), job, qMax(PrintSpooler::kTimeoutMs, delay));
+    const bool complete = painted && fileComplete(file);
+    const bool taken = complete && spooler.submit(file, title, job, qMax(PrintSpooler::kTimeoutMs, delay));
     folder.reset();
-    if (!taken)
+    if (!taken) {
+        if (complete)
+            spooler.removeTitled(title);
         return printerProblem();
+    }
 
     // Only this job is followed, and only a completed one printed: an
     // aborted or canceled job leaves the queue as a printed one does.
-    const PrintSpooler::JobState state = spooler.awaitJob(job, delay);
+    PrintSpooler::JobState state = PrintSpooler::JobState::Unknown;
+    if (spooler.release(job))
+        state = spooler.awaitJob(job, delay);
+    if (state != PrintSpooler::JobState::Completed && state != PrintSpooler::JobState::Ended) {
+        spooler.removeJob(job);
+        // A job that completed before it could be removed has printed.
+        state = spooler.jobState(job);
+    }
     if (state == PrintSpooler::JobState::Completed) {
         leaveBusyState();
         clearFieldsAfterPrint();
         return Result::Printed;
     }
-    if (state != PrintSpooler::JobState::Ended)
-        spooler.removeJob(job);
     return printerProblem();
 }
 

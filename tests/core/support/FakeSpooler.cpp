@@ -18,17 +18,23 @@ FakeSpooler::FakeSpooler(bool withLpq)
                       "if [ -e \"$d/lpq.$n\" ]; then exec /bin/cat \"$d/lpq.$n\"; fi\n"
                       "[ -e \"$d/lpq.out\" ] && exec /bin/cat \"$d/lpq.out\"\n"
                       "exit 0\n");
-    script("lprm", "echo \"lprm $*\" >> \"$d/calls\"\n");
+    script("lprm", "echo \"lprm $*\" >> \"$d/calls\"\n"
+                   "rm -f \"$d/held\"; echo canceled > \"$d/job.state\"\n");
     // The queue named takes jobs, and each job is number 17, unless told otherwise.
     script("lpstat", "echo \"lpstat $*\" >> \"$d/calls\"\n"
                      "[ -e \"$d/lpstat.out\" ] && exec /bin/cat \"$d/lpstat.out\"\n"
                      "echo \"$2 accepting requests since Sat Dec 12 10:00:00 2026\"\n");
+    // A job handed over with "-H hold" waits, held, for "-i <id> -H resume".
     script("lp", "echo \"lp $*\" >> \"$d/calls\"\n"
+                 "if [ \"$1\" = -i ]; then [ -e \"$d/resume.out\" ] && { /bin/cat \"$d/resume.out\" >&2; exit 1; }\n"
+                 "  rm -f \"$d/held\"; exit 0; fi\n"
                  "if [ -e \"$d/lp.out\" ]; then /bin/cat \"$d/lp.out\"; exit 1; fi\n"
+                 "case \" $* \" in *\" -H hold \"*) : > \"$d/held\" ;; esac\n"
                  "echo \"request id is LabelWriter-17 (1 file(s))\"\n");
     // Each job completes at once, unless told otherwise.
     script("ipptool", "echo \"ipptool $*\" >> \"$d/calls\"\n"
                       "s=$(/bin/cat \"$d/job.state\" 2>/dev/null || echo completed)\n"
+                      "[ -e \"$d/held\" ] && s=pending-held\n"
                       "[ \"$s\" = hang ] && exec /bin/sleep 10\n"
                       "echo \"        job-state (enum) = $s\"\n");
     qputenv("PATH", m_bin.toLocal8Bit());
@@ -62,6 +68,11 @@ void FakeSpooler::jobState(const QByteArray &state)
 void FakeSpooler::refuseJobs(const QByteArray &output)
 {
     write("lp.out", output);
+}
+
+void FakeSpooler::refuseRelease(const QByteArray &output)
+{
+    write("resume.out", output);
 }
 
 bool FakeSpooler::writeLabelFile(const QString &file)

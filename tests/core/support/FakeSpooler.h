@@ -10,8 +10,9 @@
 // canned answers beside themselves: lpq answers its n-th call with the file
 // "lpq.<n>" (or "lpq.out"), hangs when "lpq.<n>.hang" exists, and records its
 // environment; lpstat says the queue named accepts requests and lp takes each
-// job as "LabelWriter-17" unless told otherwise, ipptool tells it completed
-// unless told otherwise; every tool logs its calls.
+// job as "LabelWriter-17" unless told otherwise (held while "-H hold" asked
+// for it, until "lp -i <id> -H resume"), ipptool tells it completed unless
+// told otherwise, lprm cancels it; every tool logs its calls.
 class FakeSpooler
 {
 public:
@@ -27,6 +28,8 @@ public:
     void jobState(const QByteArray &state);
     // lp fails with this answer rather than take the job.
     void refuseJobs(const QByteArray &output);
+    // lp fails with this answer rather than release a held job.
+    void refuseRelease(const QByteArray &output);
     // Leaves in file what a painted label leaves for lp to take.
     static bool writeLabelFile(const QString &file);
     // The calls made, one "<tool> <arguments>" line each.
