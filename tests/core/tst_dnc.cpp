@@ -11,6 +11,7 @@
 #include "support/HoldProbe.h"
 #include "support/MemoryProbe.h"
 #include "support/PtyPeer.h"
+#include "support/TurnProbe.h"
 #include "support/ScopedLocale.h"
 #include "support/StderrCapture.h"
 #include "support/StorageFault.h"
@@ -800,33 +801,36 @@ void TestDnc::oversizedRequest()
     QVERIFY(link.ok);
     const QStringList before = tables();
     const QByteArray settings = TestWorkDir::readFile("T8A_M.cfg");
-    HoldProbe probe;
-    probe.start();
+    TurnProbe turns;
+    QVERIFY(turns.start());
     link.host.clearReceived();
-    QElapsedTimer sending;
-    sending.start();
-    std::atomic<qint64> sent{-1};
-    // A host that sends at its own pace: the bytes take a while to cross
-    // however fast the machine, so a hold of the scheduler's is no part of
-    // what is compared.
+    std::atomic<bool> sent{false};
+    std::atomic<bool> heldThrough{false};
+    // A host that sends in pieces, the next once the program's thread has had
+    // turns: a thread held until the request ends has none, however fast or
+    // busy the machine, and the host then sends the rest at once.
     std::thread host([&] {
         const QByteArray bytes = head + QByteArray(kMaxDncRequest, 'k');
         const int pieces = 16;
         const int piece = (bytes.size() + pieces - 1) / pieces;
         for (int at = 0; at < bytes.size(); at += piece) {
+            const qint64 before = turns.turns();
             link.host.write(bytes.mid(at, piece), 30000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const QDeadlineTimer limit(10000);
+            while (!heldThrough && turns.turns() < before + 2)
+                if (limit.hasExpired())
+                    heldThrough = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        sent = sending.elapsed();
+        sent = true;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(link.host.received(), NAK, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.host.received(), NAK, 60000);
     // The refusal may come before the last bytes: the program's thread goes
     // on reading them while the host sends.
-    QTRY_VERIFY_WITH_TIMEOUT(sent >= 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent, 60000);
     host.join();
-    // Taken whole at the end, the longest hold would be about all the time
-    // the bytes took to cross.
-    QVERIFY2(probe.longestMs() * 2 < sent, qPrintable(QString("held %1 ms of %2 ms").arg(probe.longestMs()).arg(sent)));
+    QVERIFY2(!heldThrough, "the program's thread had no turn while the request came");
     // The rest of it up to its end goes unanswered; the next request is served.
     QCOMPARE(link.ask("kkk\r", QByteArray()), QByteArray());
     QCOMPARE(link.ask("$?\r", ACK), ACK);
@@ -844,35 +848,16 @@ void TestDnc::tableInSteps()
     const int count = 40000;
     QVERIFY(exec(QString("WITH RECURSIVE n(t) AS (SELECT 1 UNION ALL SELECT t+1 FROM n WHERE t<%1) "
                          "INSERT INTO tools (idTable, t) SELECT 2, t FROM n").arg(count)));
-    // How long reading all the rows takes here: built in one go, the longest
-    // hold would be about that. A busy machine only lengthens what the probe
-    // sees, so a hold that looks long is measured again (a table built in one
-    // go holds that long every time).
-    QByteArray rows;
-    qint64 held = 0;
-    qint64 readMs = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QElapsedTimer reading;
-        reading.start();
-        {
-            TableRows all(2);
-            QByteArray out;
-            while (all.setDataRows(1000, out) == 1000) {
-            }
-        }
-        readMs = reading.elapsed();
-        HoldProbe probe;
-        probe.start();
-        link.ask("$SLATHE1/SET2\r", QByteArray(count * 8, 'x'));
-        // The table ends with its EOT, as the host reads it: a pause of a busy
-        // machine between two of its steps is no end.
-        (void)QTest::qWaitFor([&] { return link.host.received().endsWith(EOT); }, 30000);
-        rows = link.host.received();
-        held = probe.longestMs();
-        if (held * 2 < readMs)
-            break;
-    }
-    QVERIFY2(held * 2 < readMs, qPrintable(QString("held %1 ms of %2 ms").arg(held).arg(readMs)));
+    // Counted in rows, not timed: built in one go, every row is read in one
+    // turn of the thread, however fast or busy the machine.
+    TurnProbe reads;
+    QVERIFY(reads.start());
+    link.ask("$SLATHE1/SET2\r", QByteArray(count * 8, 'x'));
+    // The table ends with its EOT, as the host reads it.
+    (void)QTest::qWaitFor([&] { return link.host.received().endsWith(EOT); }, 120000);
+    const QByteArray rows = link.host.received();
+    QVERIFY2(reads.rows() >= count && reads.mostRows() * 4 <= count,
+             qPrintable(QString("%1 of %2 rows read in one turn").arg(reads.mostRows()).arg(reads.rows())));
     QVERIFY(rows.endsWith(EOT));
     const QList<QByteArray> lines = rows.chopped(1).split('\n');
     QCOMPARE(lines.size(), count + 1);
@@ -1071,25 +1056,18 @@ void TestDnc::replaceLargeTable()
             || !q.prepare("UPDATE tools SET code=? WHERE idTable=2 AND t=1"))
             return qint64(-1);
         q.addBindValue(QString::fromUtf8("C\u03a9"));
-        HoldProbe probe;
-        probe.start();
-        if (!q.exec() || link.ask("$I@LATHE1@SET2@" + toolLines(first, imported, code) + "@\r", ACK) != ACK)
+        TurnProbe work;
+        if (!work.start() || !q.exec() || link.ask("$I@LATHE1@SET2@" + toolLines(first, imported, code) + "@\r", ACK) != ACK)
             return qint64(-1);
-        return probe.longestMs();
+        return work.steps();
     };
-    // A busy machine only lengthens a hold: one that looks long is measured
-    // again beside a plain replacement (a lookup per code holds long every time).
-    qint64 plain = 0;
-    qint64 held = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        plain = replace("C");
-        QVERIFY(plain >= 0);
-        held = replace("C?");
-        QVERIFY(held >= 0);
-        if (held < 3 * plain)
-            break;
-    }
-    QVERIFY2(held < 3 * plain, qPrintable(QString("held %1 ms, %2 ms with plain codes").arg(held).arg(plain)));
+    // Counted in the database's work, not timed: a lookup per code does far
+    // more of it every time, however fast or busy the machine.
+    const qint64 plain = replace("C");
+    QVERIFY(plain > 0);
+    const qint64 marked = replace("C?");
+    QVERIFY(marked >= 0);
+    QVERIFY2(marked < 3 * plain, qPrintable(QString("%1 steps of work, %2 with plain codes").arg(marked).arg(plain)));
     QSqlQuery q;
     QVERIFY(q.exec("SELECT COUNT(*), MIN(t), SUM(code='C?') FROM tools WHERE idTable=2") && q.next());
     QCOMPARE(q.value(0).toInt(), imported);
