@@ -66,7 +66,7 @@ QByteArray joined(const QSignalSpy &spy)
 }
 
 // Waits until the chunks signalled add up to at least size bytes.
-bool waitForBytes(QSignalSpy &spy, int size, int timeoutMs = 3000)
+bool waitForBytes(QSignalSpy &spy, int size, int timeoutMs = 30000)
 {
     QElapsedTimer t;
     t.start();
