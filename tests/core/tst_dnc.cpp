@@ -8,7 +8,6 @@
 #include "shared/App.h"
 #include "shared/SharedStruct.h"
 #include "support/AxbLinkFixture.h"
-#include "support/HoldProbe.h"
 #include "support/MemoryProbe.h"
 #include "support/PtyPeer.h"
 #include "support/TurnProbe.h"
@@ -32,6 +31,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -193,7 +193,8 @@ using Chunks = QList<QByteArray>;
 
 // The host on the line's master side in threads of its own, so that it goes
 // on while the program's thread is held: one sends bytes as fast as the line
-// takes them, the other reads once told to. Times are ManageSerialPort's.
+// takes them, the other reads once told to, and notes the most bytes that
+// came while the program's thread took no turn. Times are ManageSerialPort's.
 class LineHost
 {
 public:
@@ -222,10 +223,12 @@ public:
             sentMs = ManageSerialPort::monotonicMs();
         });
     }
-    void read()
+    void read(const TurnProbe *turns = nullptr)
     {
-        reader = std::thread([this] {
+        reader = std::thread([this, turns] {
             char buf[65536];
+            qint64 turn = -1;
+            qint64 inTurn = 0;
             while (!stop) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, 20) <= 0)
@@ -234,6 +237,10 @@ public:
                 if (n <= 0)
                     continue;
                 const qint64 now = ManageSerialPort::monotonicMs();
+                if (turns && std::exchange(turn, turns->turns()) != turn)
+                    inTurn = 0;
+                inTurn += n;
+                mostInTurn = qMax<qint64>(mostInTurn, inTurn);
                 std::lock_guard<std::mutex> lock(mutex);
                 if (eotMs < 0 && std::memchr(buf, EOT.at(0), size_t(n)))
                     eotMs = now;
@@ -290,6 +297,7 @@ public:
     std::atomic<qint64> eotMs{-1};
     std::atomic<qint64> lastMs{-1};
     std::atomic<int> size{0};
+    std::atomic<qint64> mostInTurn{0};
 
 private:
     int fd;
@@ -941,22 +949,23 @@ void TestDnc::backlogBehindTable()
     link.host.setResponder({});
     const QByteArray expected = replies.repeated(times);
     LineHost host(link.host.masterFd());
-    HoldProbe probe;
-    probe.start();
-    host.read();
+    TurnProbe turns;
+    QVERIFY(turns.start());
+    host.read(&turns);
     host.send("$SLATHE1/SET2\r" + requests.repeated(times));
     QTRY_VERIFY_WITH_TIMEOUT(host.eotMs >= 0, 120000);
     QVERIFY(host.waitForReplies(host.received().indexOf(EOT) + 1 + expected.size()));
-    const qint64 held = probe.longestMs();
     const QByteArray got = host.received();
     const int eot = got.indexOf(EOT);
     QCOMPARE(got.left(eot).count('\n'), tools);
     QVERIFY(got.mid(eot + 1) == expected);
     // What came while the table went out waited in the line.
     QVERIFY2(host.sentMs > host.eotMs, qPrintable(QString("all sent %1 ms before the EOT").arg(host.eotMs - host.sentMs)));
-    // Answered in one go, the longest hold would be about the time they took.
-    const qint64 answering = host.lastMs - host.eotMs;
-    QVERIFY2(held * 2 < answering, qPrintable(QString("held %1 ms of %2 ms").arg(held).arg(answering)));
+    // Counted in bytes, not timed: in a turn of the program's thread no more
+    // come than its bounds let wait and the line holds, far fewer than half
+    // of the replies; answered in one go, they all come in one.
+    QVERIFY2(host.mostInTurn * 2 < expected.size(),
+             qPrintable(QString("%1 of %2 bytes in one turn").arg(host.mostInTurn).arg(expected.size())));
 }
 
 // The rows a table's reply carries are the table as it was when asked, while
@@ -1224,23 +1233,22 @@ void TestDnc::floodUnread()
     const QByteArray requests = request.repeated(times);
     LineHost host(link.host.masterFd());
     const qint64 before = MemoryProbe::heldBytes();
-    HoldProbe probe;
-    probe.start();
-    const qint64 startMs = ManageSerialPort::monotonicMs();
+    TurnProbe turns;
+    QVERIFY(turns.start());
     host.send(requests);
     QVERIFY2(!host.sendsOn(), "the program read every byte while the host did not read");
     const qint64 grownMb = (MemoryProbe::heldBytes() - before) >> 20;
     QVERIFY2(grownMb < 16, qPrintable(QString("%1 MB more held").arg(grownMb)));
     QVERIFY(host.sent < requests.size());
-    host.read();
+    host.read(&turns);
     QVERIFY(host.waitForReplies(times));
-    const qint64 held = probe.longestMs();
     // At most the reply the line gave up while the host did not read is
     // refused, after what went out of it.
     const int refused = refusedReplies(host.received(), replies);
     QVERIFY2(refused >= 0 && refused <= 1, qPrintable(QString("%1 replies refused").arg(refused)));
-    const qint64 exchange = host.lastMs - startMs;
-    QVERIFY2(held * 2 < exchange, qPrintable(QString("held %1 ms of %2 ms").arg(held).arg(exchange)));
+    // Counted in bytes, as behind a table.
+    QVERIFY2(host.mostInTurn * 2 < host.size,
+             qPrintable(QString("%1 of %2 bytes in one turn").arg(host.mostInTurn).arg(host.size)));
 }
 
 // A settings file has a bound of its own, far below a table's: past it $N is

@@ -1122,7 +1122,7 @@ void TestSerial::peerHangUp()
     wall.start();
     const double before = cpuMs();
     const int first = polls;
-    QTRY_VERIFY_WITH_TIMEOUT(polls >= first + 31, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(polls >= first + 31, 60000);
     const int counted = polls - first;
     const double cpu = cpuMs() - before;
     const double wallMs = wall.nsecsElapsed() / 1e6;

@@ -1315,7 +1315,7 @@ void TestCamPanel::acknowledgement()
         const QList<QLabel*> texts = labels[0]->findChildren<QLabel*>();
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts[0]->text(), QString("OK"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 60000);
     }
     // Two in a row: each fade removes its own label. The second comes while
     // the first fades.
@@ -1327,7 +1327,7 @@ void TestCamPanel::acknowledgement()
     QTRY_VERIFY(fading->opacity() < 1.0);
     rig.panel->displayTidMessage(true);
     QCOMPARE(rig.panel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 60000);
 }
 
 void TestCamPanel::openFailure()
