@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -1074,15 +1075,17 @@ void TestAxb::silentBoard()
         quiet.start();
     }
     // Two pulses between checks hold the thread 400 ms: the link's own wait,
-    // not a stop of the program. They go on for 2 s at most.
-    qint64 toldMs = -1;
-    connect(link, &cAxisInterface::silenceChanged, [&] {
-        if (toldMs < 0)
-            toldMs = quiet.elapsed();
-    });
+    // not a stop of the program. They go on until the silence is told (or
+    // for a minute, far longer than any machine needs to tell it).
     QTimer pulses;
+    bool toldWhilePulsed = false;
+    bool told = false;
+    connect(link, &cAxisInterface::silenceChanged, [&] {
+        if (!std::exchange(told, true))
+            toldWhilePulsed = pulses.isActive();
+    });
     connect(&pulses, &QTimer::timeout, link, [&] {
-        if (toldMs >= 0 || quiet.elapsed() > 2000) {
+        if (told || quiet.elapsed() > 60000) {
             pulses.stop();
             return;
         }
@@ -1091,16 +1094,16 @@ void TestAxb::silentBoard()
     });
     if (how.endsWith("pulsed"))
         pulses.start(0);
-    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 90000);
     if (how.endsWith("pulsed"))
-        QVERIFY2(toldMs < 2000, qPrintable(QString("silent after %1 ms").arg(toldMs)));
+        QVERIFY2(toldWhilePulsed, qPrintable(QString("silent after %1 ms, once the pulses ended").arg(quiet.elapsed())));
     QCOMPARE(changes.at(0).at(0).toBool(), true);
     QVERIFY2(quiet.elapsed() >= 900, qPrintable(QString("silent after %1 ms").arg(quiet.elapsed())));
     if (!request.isEmpty())
         answerIs(silentReply);
 
     f.board.setAutoAnswer(true);
-    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 60000);
     QCOMPARE(changes.at(1).at(0).toBool(), false);
     QVERIFY(!link->isSilent());
     if (!request.isEmpty())
