@@ -223,6 +223,7 @@ public:
             sentMs = ManageSerialPort::monotonicMs();
         });
     }
+    // `turns`, when given, outlives the host.
     void read(const TurnProbe *turns = nullptr)
     {
         reader = std::thread([this, turns] {
@@ -833,11 +834,11 @@ void TestDnc::oversizedRequest()
         }
         sent = true;
     });
+    const auto joined = qScopeGuard([&] { host.join(); });
     QTRY_COMPARE_WITH_TIMEOUT(link.host.received(), NAK, 60000);
     // The refusal may come before the last bytes: the program's thread goes
     // on reading them while the host sends.
     QTRY_VERIFY_WITH_TIMEOUT(sent, 60000);
-    host.join();
     QVERIFY2(!heldThrough, "the program's thread had no turn while the request came");
     // The rest of it up to its end goes unanswered; the next request is served.
     QCOMPARE(link.ask("kkk\r", QByteArray()), QByteArray());
@@ -948,8 +949,8 @@ void TestDnc::backlogBehindTable()
     link.fixture.dnc->setSendQueueLimit(4096);
     link.host.setResponder({});
     const QByteArray expected = replies.repeated(times);
-    LineHost host(link.host.masterFd());
     TurnProbe turns;
+    LineHost host(link.host.masterFd());
     QVERIFY(turns.start());
     host.read(&turns);
     host.send("$SLATHE1/SET2\r" + requests.repeated(times));
@@ -1231,9 +1232,9 @@ void TestDnc::floodUnread()
     for (int i = 0; i < times; ++i)
         replies << reply;
     const QByteArray requests = request.repeated(times);
+    TurnProbe turns;
     LineHost host(link.host.masterFd());
     const qint64 before = MemoryProbe::heldBytes();
-    TurnProbe turns;
     QVERIFY(turns.start());
     host.send(requests);
     QVERIFY2(!host.sendsOn(), "the program read every byte while the host did not read");
