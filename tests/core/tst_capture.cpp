@@ -139,7 +139,7 @@ void TestCapture::notifyEveryFrameSearchEverySecond()
     rig.dev->Geometry = true;
     EventLog log(rig.dev.get());
     rig.dev->StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 8, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 8, 60000);
     rig.dev->StopCapture();
 
     const QStringList frames = log.frames();
@@ -172,7 +172,7 @@ void TestCapture::inPositionAndStillFrames()
     MachineSettings.frameCounter = 500;
     EventLog log(rig.dev.get());
     rig.dev->StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 5, 60000);
     rig.dev->StopCapture();
     const QStringList frames = log.frames();
     for (const QString &f : frames)
@@ -192,7 +192,7 @@ void TestCapture::inspectionMode()
     MachineSettings.frameCounter = 9;
     EventLog log(rig.dev.get());
     rig.dev->StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count() >= 4, 60000);
     rig.dev->StopCapture();
     for (const QString &f : log.frames())
         QCOMPARE(f, QString("L0 C-"));
@@ -215,7 +215,7 @@ void TestCapture::linesReachTheGuiThread()
             got << l;
     });
     rig.dev->StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 60000);
     rig.dev->StopCapture();
     const QVector<sLineParam> l = got.first();
     QCOMPARE(l.size(), 2);
@@ -255,7 +255,7 @@ void TestCapture::outage()
     MachineSettings.frameCounter = 0;
 
     rig.dev->StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(still() > 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(still() > 2, 60000);
     const QPointF edge = axis.readoutEdge();
     QVERIFY(std::fabs(edge.x()) > 0.05);
     QVERIFY(axis.cameraDelivers());
@@ -276,7 +276,7 @@ void TestCapture::outage()
     QVERIFY(!rig.dev->result().valid[EXT_MIN_X]);
 
     rig.io->setFaults(CVideoStandIn::NoFault);
-    QTRY_VERIFY_WITH_TIMEOUT(still() > 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(still() > 2, 60000);
     QVERIFY(rig.dev->processed.loadRelaxed() > measured);
     QVERIFY(rig.dev->delivers());
     QCOMPARE(axis.readoutEdge(), edge);

@@ -8,9 +8,9 @@
 #include "shared/App.h"
 #include "shared/SharedStruct.h"
 #include "support/AxbLinkFixture.h"
-#include "support/HoldProbe.h"
 #include "support/MemoryProbe.h"
 #include "support/PtyPeer.h"
+#include "support/TurnProbe.h"
 #include "support/ScopedLocale.h"
 #include "support/StderrCapture.h"
 #include "support/StorageFault.h"
@@ -31,6 +31,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -192,7 +193,8 @@ using Chunks = QList<QByteArray>;
 
 // The host on the line's master side in threads of its own, so that it goes
 // on while the program's thread is held: one sends bytes as fast as the line
-// takes them, the other reads once told to. Times are ManageSerialPort's.
+// takes them, the other reads once told to, and notes the most bytes that
+// came while the program's thread took no turn. Times are ManageSerialPort's.
 class LineHost
 {
 public:
@@ -221,10 +223,13 @@ public:
             sentMs = ManageSerialPort::monotonicMs();
         });
     }
-    void read()
+    // `turns`, when given, outlives the host.
+    void read(const TurnProbe *turns = nullptr)
     {
-        reader = std::thread([this] {
+        reader = std::thread([this, turns] {
             char buf[65536];
+            qint64 turn = -1;
+            qint64 inTurn = 0;
             while (!stop) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, 20) <= 0)
@@ -233,6 +238,10 @@ public:
                 if (n <= 0)
                     continue;
                 const qint64 now = ManageSerialPort::monotonicMs();
+                if (turns && std::exchange(turn, turns->turns()) != turn)
+                    inTurn = 0;
+                inTurn += n;
+                mostInTurn = qMax<qint64>(mostInTurn, inTurn);
                 std::lock_guard<std::mutex> lock(mutex);
                 if (eotMs < 0 && std::memchr(buf, EOT.at(0), size_t(n)))
                     eotMs = now;
@@ -289,6 +298,7 @@ public:
     std::atomic<qint64> eotMs{-1};
     std::atomic<qint64> lastMs{-1};
     std::atomic<int> size{0};
+    std::atomic<qint64> mostInTurn{0};
 
 private:
     int fd;
@@ -800,33 +810,36 @@ void TestDnc::oversizedRequest()
     QVERIFY(link.ok);
     const QStringList before = tables();
     const QByteArray settings = TestWorkDir::readFile("T8A_M.cfg");
-    HoldProbe probe;
-    probe.start();
+    TurnProbe turns;
+    QVERIFY(turns.start());
     link.host.clearReceived();
-    QElapsedTimer sending;
-    sending.start();
-    std::atomic<qint64> sent{-1};
-    // A host that sends at its own pace: the bytes take a while to cross
-    // however fast the machine, so a hold of the scheduler's is no part of
-    // what is compared.
+    std::atomic<bool> sent{false};
+    std::atomic<bool> heldThrough{false};
+    // A host that sends in pieces, the next once the program's thread has had
+    // turns: a thread held until the request ends has none, however fast or
+    // busy the machine, and the host then sends the rest at once.
     std::thread host([&] {
         const QByteArray bytes = head + QByteArray(kMaxDncRequest, 'k');
         const int pieces = 16;
         const int piece = (bytes.size() + pieces - 1) / pieces;
         for (int at = 0; at < bytes.size(); at += piece) {
+            const qint64 before = turns.turns();
             link.host.write(bytes.mid(at, piece), 30000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const QDeadlineTimer limit(10000);
+            while (!heldThrough && turns.turns() < before + 2)
+                if (limit.hasExpired())
+                    heldThrough = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        sent = sending.elapsed();
+        sent = true;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(link.host.received(), NAK, 30000);
+    const auto joined = qScopeGuard([&] { host.join(); });
+    QTRY_COMPARE_WITH_TIMEOUT(link.host.received(), NAK, 60000);
     // The refusal may come before the last bytes: the program's thread goes
     // on reading them while the host sends.
-    QTRY_VERIFY_WITH_TIMEOUT(sent >= 0, 30000);
-    host.join();
-    // Taken whole at the end, the longest hold would be about all the time
-    // the bytes took to cross.
-    QVERIFY2(probe.longestMs() * 2 < sent, qPrintable(QString("held %1 ms of %2 ms").arg(probe.longestMs()).arg(sent)));
+    QTRY_VERIFY_WITH_TIMEOUT(sent, 60000);
+    QVERIFY2(!heldThrough, "the program's thread had no turn while the request came");
     // The rest of it up to its end goes unanswered; the next request is served.
     QCOMPARE(link.ask("kkk\r", QByteArray()), QByteArray());
     QCOMPARE(link.ask("$?\r", ACK), ACK);
@@ -844,35 +857,16 @@ void TestDnc::tableInSteps()
     const int count = 40000;
     QVERIFY(exec(QString("WITH RECURSIVE n(t) AS (SELECT 1 UNION ALL SELECT t+1 FROM n WHERE t<%1) "
                          "INSERT INTO tools (idTable, t) SELECT 2, t FROM n").arg(count)));
-    // How long reading all the rows takes here: built in one go, the longest
-    // hold would be about that. A busy machine only lengthens what the probe
-    // sees, so a hold that looks long is measured again (a table built in one
-    // go holds that long every time).
-    QByteArray rows;
-    qint64 held = 0;
-    qint64 readMs = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QElapsedTimer reading;
-        reading.start();
-        {
-            TableRows all(2);
-            QByteArray out;
-            while (all.setDataRows(1000, out) == 1000) {
-            }
-        }
-        readMs = reading.elapsed();
-        HoldProbe probe;
-        probe.start();
-        link.ask("$SLATHE1/SET2\r", QByteArray(count * 8, 'x'));
-        // The table ends with its EOT, as the host reads it: a pause of a busy
-        // machine between two of its steps is no end.
-        (void)QTest::qWaitFor([&] { return link.host.received().endsWith(EOT); }, 30000);
-        rows = link.host.received();
-        held = probe.longestMs();
-        if (held * 2 < readMs)
-            break;
-    }
-    QVERIFY2(held * 2 < readMs, qPrintable(QString("held %1 ms of %2 ms").arg(held).arg(readMs)));
+    // Counted in rows, not timed: built in one go, every row is read in one
+    // turn of the thread, however fast or busy the machine.
+    TurnProbe reads;
+    QVERIFY(reads.start());
+    link.ask("$SLATHE1/SET2\r", QByteArray(count * 8, 'x'));
+    // The table ends with its EOT, as the host reads it.
+    (void)QTest::qWaitFor([&] { return link.host.received().endsWith(EOT); }, 120000);
+    const QByteArray rows = link.host.received();
+    QVERIFY2(reads.rows() >= count && reads.mostRows() * 4 <= count,
+             qPrintable(QString("%1 of %2 rows read in one turn").arg(reads.mostRows()).arg(reads.rows())));
     QVERIFY(rows.endsWith(EOT));
     const QList<QByteArray> lines = rows.chopped(1).split('\n');
     QCOMPARE(lines.size(), count + 1);
@@ -955,23 +949,24 @@ void TestDnc::backlogBehindTable()
     link.fixture.dnc->setSendQueueLimit(4096);
     link.host.setResponder({});
     const QByteArray expected = replies.repeated(times);
+    TurnProbe turns;
     LineHost host(link.host.masterFd());
-    HoldProbe probe;
-    probe.start();
-    host.read();
+    QVERIFY(turns.start());
+    host.read(&turns);
     host.send("$SLATHE1/SET2\r" + requests.repeated(times));
     QTRY_VERIFY_WITH_TIMEOUT(host.eotMs >= 0, 120000);
     QVERIFY(host.waitForReplies(host.received().indexOf(EOT) + 1 + expected.size()));
-    const qint64 held = probe.longestMs();
     const QByteArray got = host.received();
     const int eot = got.indexOf(EOT);
     QCOMPARE(got.left(eot).count('\n'), tools);
     QVERIFY(got.mid(eot + 1) == expected);
     // What came while the table went out waited in the line.
     QVERIFY2(host.sentMs > host.eotMs, qPrintable(QString("all sent %1 ms before the EOT").arg(host.eotMs - host.sentMs)));
-    // Answered in one go, the longest hold would be about the time they took.
-    const qint64 answering = host.lastMs - host.eotMs;
-    QVERIFY2(held * 2 < answering, qPrintable(QString("held %1 ms of %2 ms").arg(held).arg(answering)));
+    // Counted in bytes, not timed: in a turn of the program's thread no more
+    // come than its bounds let wait and the line holds, far fewer than half
+    // of the replies; answered in one go, they all come in one.
+    QVERIFY2(host.mostInTurn * 2 < expected.size(),
+             qPrintable(QString("%1 of %2 bytes in one turn").arg(host.mostInTurn).arg(expected.size())));
 }
 
 // The rows a table's reply carries are the table as it was when asked, while
@@ -1071,25 +1066,18 @@ void TestDnc::replaceLargeTable()
             || !q.prepare("UPDATE tools SET code=? WHERE idTable=2 AND t=1"))
             return qint64(-1);
         q.addBindValue(QString::fromUtf8("C\u03a9"));
-        HoldProbe probe;
-        probe.start();
-        if (!q.exec() || link.ask("$I@LATHE1@SET2@" + toolLines(first, imported, code) + "@\r", ACK) != ACK)
+        TurnProbe work;
+        if (!work.start() || !q.exec() || link.ask("$I@LATHE1@SET2@" + toolLines(first, imported, code) + "@\r", ACK) != ACK)
             return qint64(-1);
-        return probe.longestMs();
+        return work.steps();
     };
-    // A busy machine only lengthens a hold: one that looks long is measured
-    // again beside a plain replacement (a lookup per code holds long every time).
-    qint64 plain = 0;
-    qint64 held = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        plain = replace("C");
-        QVERIFY(plain >= 0);
-        held = replace("C?");
-        QVERIFY(held >= 0);
-        if (held < 3 * plain)
-            break;
-    }
-    QVERIFY2(held < 3 * plain, qPrintable(QString("held %1 ms, %2 ms with plain codes").arg(held).arg(plain)));
+    // Counted in the database's work, not timed: a lookup per code does far
+    // more of it every time, however fast or busy the machine.
+    const qint64 plain = replace("C");
+    QVERIFY(plain > 0);
+    const qint64 marked = replace("C?");
+    QVERIFY(marked >= 0);
+    QVERIFY2(marked < 3 * plain, qPrintable(QString("%1 steps of work, %2 with plain codes").arg(marked).arg(plain)));
     QSqlQuery q;
     QVERIFY(q.exec("SELECT COUNT(*), MIN(t), SUM(code='C?') FROM tools WHERE idTable=2") && q.next());
     QCOMPARE(q.value(0).toInt(), imported);
@@ -1244,25 +1232,24 @@ void TestDnc::floodUnread()
     for (int i = 0; i < times; ++i)
         replies << reply;
     const QByteArray requests = request.repeated(times);
+    TurnProbe turns;
     LineHost host(link.host.masterFd());
     const qint64 before = MemoryProbe::heldBytes();
-    HoldProbe probe;
-    probe.start();
-    const qint64 startMs = ManageSerialPort::monotonicMs();
+    QVERIFY(turns.start());
     host.send(requests);
     QVERIFY2(!host.sendsOn(), "the program read every byte while the host did not read");
     const qint64 grownMb = (MemoryProbe::heldBytes() - before) >> 20;
     QVERIFY2(grownMb < 16, qPrintable(QString("%1 MB more held").arg(grownMb)));
     QVERIFY(host.sent < requests.size());
-    host.read();
+    host.read(&turns);
     QVERIFY(host.waitForReplies(times));
-    const qint64 held = probe.longestMs();
     // At most the reply the line gave up while the host did not read is
     // refused, after what went out of it.
     const int refused = refusedReplies(host.received(), replies);
     QVERIFY2(refused >= 0 && refused <= 1, qPrintable(QString("%1 replies refused").arg(refused)));
-    const qint64 exchange = host.lastMs - startMs;
-    QVERIFY2(held * 2 < exchange, qPrintable(QString("held %1 ms of %2 ms").arg(held).arg(exchange)));
+    // Counted in bytes, as behind a table.
+    QVERIFY2(host.mostInTurn * 2 < host.size,
+             qPrintable(QString("%1 of %2 bytes in one turn").arg(host.mostInTurn).arg(host.size)));
 }
 
 // A settings file has a bound of its own, far below a table's: past it $N is

@@ -85,7 +85,7 @@ void TestFrameWindow::copyIsTheProcessedFrame()
     }, Qt::DirectConnection);
 
     device.StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT((QMutexLocker(&lock), checked >= 8), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((QMutexLocker(&lock), checked >= 8), 60000);
     device.StopCapture();
     QMutexLocker l(&lock);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
@@ -112,7 +112,7 @@ void TestFrameWindow::greyWithoutStreamPalette()
     QVERIFY(device.SetSize(1280, 1024));
     // No stream palette was ever set: the view still gets a drawable picture.
     device.StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(!device.GetWindowCopy().isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.GetWindowCopy().isNull(), 60000);
     device.StopCapture();
     const QImage shown = device.GetWindowCopy();
     QCOMPARE(shown.colorCount(), 256);

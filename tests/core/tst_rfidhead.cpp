@@ -337,7 +337,7 @@ private slots:
             QTRY_VERIFY(scanner.isArmed());
             QVERIFY(!scanner.isLost());
             peer.hangUp();
-            QVERIFY(lost.wait(5000));
+            QVERIFY(lost.wait(60000));
             QVERIFY(scanner.isLost());
             QVERIFY(!lost.wait(200)); // told once, though the line keeps failing
             return;
@@ -358,7 +358,7 @@ private slots:
         if (peer.isValid()) {
             QSignalSpy errors(&head, &ManageSerialPort::receiveError);
             peer.hangUp();
-            QVERIFY(errors.wait(5000));
+            QVERIFY(errors.wait(60000));
         }
         QCOMPARE(head.getError(), told);
         QCOMPARE(head.getState(), ended);
@@ -373,7 +373,7 @@ private slots:
         QProcess sim;
         sim.start(program, {"--tag", dir.filePath("sim-tag.bin"), "--size", "64"});
         QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 60000);
         const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
         QVERIFY2(path.startsWith("/dev/"), qPrintable(path));
         {

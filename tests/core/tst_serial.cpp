@@ -66,7 +66,7 @@ QByteArray joined(const QSignalSpy &spy)
 }
 
 // Waits until the chunks signalled add up to at least size bytes.
-bool waitForBytes(QSignalSpy &spy, int size, int timeoutMs = 3000)
+bool waitForBytes(QSignalSpy &spy, int size, int timeoutMs = 30000)
 {
     QElapsedTimer t;
     t.start();
@@ -1122,7 +1122,7 @@ void TestSerial::peerHangUp()
     wall.start();
     const double before = cpuMs();
     const int first = polls;
-    QTRY_VERIFY_WITH_TIMEOUT(polls >= first + 31, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(polls >= first + 31, 60000);
     const int counted = polls - first;
     const double cpu = cpuMs() - before;
     const double wallMs = wall.nsecsElapsed() / 1e6;

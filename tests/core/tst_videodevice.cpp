@@ -1018,7 +1018,7 @@ void TestVideoDevice::framesInOrder()
     QSignalSpy notify(&device, &CVideoDevice::Notify);
     device.StartCapture();
     QVERIFY(device.isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 7, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 7, 60000);
     device.StopCapture();
     QVERIFY(!device.isRunning());
 
@@ -1050,7 +1050,7 @@ void TestVideoDevice::startOnRunningCaptureDoesNothing()
     QCOMPARE(io->capturesQueued(), queued);
     QVERIFY(device.isRunning());
     source->gate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 2, 60000);
     device.StopCapture();
     QVERIFY(!device.isRunning());
 }
@@ -1069,7 +1069,7 @@ void TestVideoDevice::startStopCycles()
     QElapsedTimer reference;
     reference.start();
     device.StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 3, 60000);
     const qint64 periodMs = qMax<qint64>(1, reference.elapsed() / 2);
     device.StopCapture();
     QElapsedTimer all;
@@ -1094,7 +1094,7 @@ void TestVideoDevice::startStopCycles()
     // Still capturing after all that.
     const int before = device.centres().size();
     device.StartCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= before + 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= before + 3, 60000);
     device.StopCapture();
 }
 

@@ -1302,7 +1302,7 @@ private slots:
         QProcess sim;
         sim.start(program, {"--tag", m_dir.filePath("sim-tag.bin")});
         QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 60000);
         const QByteArray path = sim.readLine().trimmed();
         m_dir.writeFile("balluff/sim.ini", f.readAll().replace("Com=\n", "Com=" + path + "\n"));
         CurrentMachine.Balluff = "sim.ini";

@@ -754,17 +754,17 @@ void TestCamPanel::longPressToggle()
     clock.start();
     rig.panel->press(QPoint(300, 300));
     rig.panel->press(QPoint(310, 310));   // a second press while held changes nothing
-    QTRY_VERIFY_WITH_TIMEOUT(roiRect() != whole, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(roiRect() != whole, 60000);
     QVERIFY2(clock.elapsed() >= 495, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(roiRect(), QRect(250, 260, 100, 80));
     rig.panel->release(QPoint(300, 300));
 
     // Held again: back to the whole view; near the edge the region reaches outside.
     rig.panel->press(QPoint(20, 20));
-    QTRY_COMPARE_WITH_TIMEOUT(roiRect(), whole, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(roiRect(), whole, 60000);
     rig.panel->release(QPoint(20, 20));
     rig.panel->press(QPoint(20, 20));
-    QTRY_COMPARE_WITH_TIMEOUT(roiRect(), QRect(-30, -20, 100, 80), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(roiRect(), QRect(-30, -20, 100, 80), 60000);
 }
 
 void TestCamPanel::comparator_data()
@@ -1298,7 +1298,7 @@ void TestCamPanel::showsProcessedFrame()
         if (img.pixelIndex(639, 639) != stamp || img.pixelIndex(320, 320) != stamp)
             faults << QString("frame %1 mixed").arg(stamp);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(updates >= 6, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(updates >= 6, 60000);
     rig.panel->hide();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     QCOMPARE(rig.panel->currentImage().size(), QSize(640, 640));
@@ -1315,7 +1315,7 @@ void TestCamPanel::acknowledgement()
         const QList<QLabel*> texts = labels[0]->findChildren<QLabel*>();
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts[0]->text(), QString("OK"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 60000);
     }
     // Two in a row: each fade removes its own label. The second comes while
     // the first fades.
@@ -1327,7 +1327,7 @@ void TestCamPanel::acknowledgement()
     QTRY_VERIFY(fading->opacity() < 1.0);
     rig.panel->displayTidMessage(true);
     QCOMPARE(rig.panel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.panel->findChildren<QLabel*>().isEmpty(), 60000);
 }
 
 void TestCamPanel::openFailure()

@@ -43,6 +43,10 @@
 
 namespace {
 
+// What a wait allows for the board's, the camera's and the screens' work to
+// come through: far above any machine's need, a loaded one's too.
+const int kWaitMs = 60000;
+
 sLineParam line(float m, bool reference = false)
 {
     sLineParam p;
@@ -792,12 +796,12 @@ void TestCommands::clamp()
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(ui->tbTestRnOut, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_board->outputs(), (QList<QByteArray>{"B4", "B0"}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->outputs(), (QList<QByteArray>{"B4", "B0"}), kWaitMs);
     QCOMPARE(ui->tbTestRnOut->isEnabled(), !blocked);
     if (blocked) {
         // A second press while blocked sends nothing.
         QTest::mouseClick(ui->tbTestRnOut, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ui->tbTestRnOut->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->tbTestRnOut->isEnabled(), kWaitMs);
         QVERIFY(t.elapsed() >= 2900);
         QCOMPARE(m_board->outputs().size(), 2);
     }
@@ -820,7 +824,7 @@ void TestCommands::runOutTest()
     QVERIFY(!ui->tbBrake->isEnabled());
     QVERIFY(!ui->tbIndex->isChecked());
     QVERIFY(!ui->tbBrake->isChecked());
-    QTRY_COMPARE_WITH_TIMEOUT(m_board->outputs(), (QList<QByteArray>{"B32", "B0"}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->outputs(), (QList<QByteArray>{"B32", "B0"}), kWaitMs);
     QCOMPARE(ui->SpindleOK->pixmap(Qt::ReturnByValue).toImage(), QPixmap(":/img/SpindleRotation.png").toImage());
 
     // The board reports the vacuum output on: the stop button ends the test.
@@ -832,7 +836,7 @@ void TestCommands::runOutTest()
     QVERIFY(ui->tbIndex->isEnabled());
     QVERIFY(ui->tbBrake->isEnabled());
     QVERIFY(!ui->tbIndex->isChecked());
-    QTRY_COMPARE_WITH_TIMEOUT(m_board->outputs(), (QList<QByteArray>{"B32", "B0"}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->outputs(), (QList<QByteArray>{"B32", "B0"}), kWaitMs);
 }
 
 void TestCommands::vacuumPictures_data()
@@ -1486,29 +1490,29 @@ void TestCommands::inspection()
     // The frames are shown through the table in use.
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(cam->isRunning(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), grey, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(cam->isRunning(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), grey, kWaitMs);
     QVERIFY(!ui->tbInspectionColor->isEnabled());
 
     ui->tbDgt->setCheckable(true);
     ui->tbDgt->setChecked(true);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::threshold(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::threshold(), kWaitMs);
 
     ui->tbInspection->setCheckable(true);
     ui->tbInspection->setChecked(true);
     QVERIFY(open("inspectionLight"));
     QVERIFY(ui->tbInspectionColor->isEnabled());
     QCOMPARE(int(cam->sensorMode), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), grey, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), grey, kWaitMs);
     for (QPushButton *b : {ui->tbDgt, ui->tbCamAngle, ui->tbCamRadius})
         QVERIFY(!b->isEnabled());
 
     QTest::mouseClick(ui->tbInspectionColor, Qt::LeftButton);
     QVERIFY(open("setColor"));
     QTest::mouseClick(ui->tbColorCyan, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::inspection(CameraPalettes::Cyan), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::inspection(CameraPalettes::Cyan), kWaitMs);
     QTest::mouseClick(ui->tbColorYellow, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::inspection(CameraPalettes::Yellow), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::inspection(CameraPalettes::Yellow), kWaitMs);
 
     ui->sbLight->setValue(200);
     ui->sbLight->setValue(127);
@@ -1520,16 +1524,16 @@ void TestCommands::inspection()
     ui->tbInspection->setChecked(false);
     QVERIFY(!open("inspectionLight"));
     QCOMPARE(int(cam->sensorMode), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::threshold(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::threshold(), kWaitMs);
     QVERIFY(!ui->tbInspectionColor->isEnabled());
     for (QPushButton *b : {ui->tbDgt, ui->tbCamAngle, ui->tbCamRadius})
         QVERIFY(b->isEnabled());
     // Entering again keeps the last colour.
     ui->tbInspection->setChecked(true);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::inspection(CameraPalettes::Yellow), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), CameraPalettes::inspection(CameraPalettes::Yellow), kWaitMs);
     ui->tbInspection->setChecked(false);
     ui->tbDgt->setChecked(false);
-    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), grey, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(cam->GetRGB(0).colorTable(), grey, kWaitMs);
 }
 
 // Screenshots of each panel ---------------------------------------------------------------

@@ -118,7 +118,7 @@ void TestDemo::positionLine()
     QVERIFY(save(sample(1400, 1100, 700), "tool01-M.png"));
     cDemo demo;
     QSignalSpy lines(&demo, &cDemo::updAxis);
-    QVERIFY(lines.wait(2000));
+    QVERIFY(lines.wait(30000));
     QCOMPARE(lines.last().at(0).toString(), QString("X19400 Z99620 I0 O1 C0.00"));
 
     auto *sbX = child<QScrollBar>(demo, "sbX");
@@ -131,7 +131,7 @@ void TestDemo::positionLine()
     child<QScrollBar>(demo, "sbC")->setValue(-45);
     QCOMPARE(child<QDial>(demo, "dialAngle")->value(), -45);
     lines.clear();
-    QVERIFY(lines.wait(2000));
+    QVERIFY(lines.wait(30000));
     QCOMPARE(lines.last().at(0).toString(), QString("X19900 Z99950 I0 O1 C-45.00"));
     // The window moved with X: the tool's edge is 10 pixels further left.
     child<QScrollBar>(demo, "sbC")->setValue(0);

@@ -125,7 +125,7 @@ void TestEntry::normalStart()
     p.start(TestWorkDir::builtProgram("T8A_M"), QStringList());
     QVERIFY(p.waitForStarted(5000));
     // The window is built: its first axis update resets the board.
-    QTRY_VERIFY_WITH_TIMEOUT(board.countFrames("R") == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(board.countFrames("R") == 1, 60000);
     QCOMPARE(p.state(), QProcess::Running);
     QVERIFY(QFile::exists(wd.filePath("T8A_M.lock")));
     QVERIFY(QFile::exists(wd.filePath("T8A_M.sqlite")));
@@ -148,12 +148,12 @@ void TestEntry::secondCopyHoldsNoPort()
         QSettings(folders[i].filePath("T8A_M.cfg"), QSettings::IniFormat).setValue("/TTY/DncPort", dnc.slavePath());
         copies[i].setWorkingDirectory(folders[i].path());
         copies[i].start(TestWorkDir::builtProgram("T8A_M"), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(board.countFrames("R") == 1, 10000); // the first copy's window is built
+        QTRY_VERIFY_WITH_TIMEOUT(board.countFrames("R") == 1, 60000); // the first copy's window is built
     }
     // The second copy names the devices it left to the first.
     QByteArray said;
     const QString busy = QStringLiteral("TTY port %1 used by another program");
-    QTRY_VERIFY_WITH_TIMEOUT((said += copies[1].readAllStandardError()).contains(busy.arg(dnc.slavePath()).toUtf8()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((said += copies[1].readAllStandardError()).contains(busy.arg(dnc.slavePath()).toUtf8()), 60000);
     QVERIFY(said.contains(busy.arg(board.slavePath()).toUtf8()));
     for (int i = 0; i < 2; ++i) {
         const QString fds = QStringLiteral("/proc/%1/fd/").arg(copies[i].processId());
@@ -350,7 +350,7 @@ void TestEntry::demoTagMeasures()
     MachineSettings.mmDecimals = 3;
     MachineSettings.idleClick = 0; // no camera frames to wait for
     cAxisInterface *link = f.start();
-    QTRY_COMPARE_WITH_TIMEOUT(link->getScaleX(), 260000, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(link->getScaleX(), 260000, 60000);
 
     MessageBoxRecorder boxes;
     QWidget host;

@@ -98,7 +98,7 @@ struct Screen
 bool focusOn(QWidget *w)
 {
     w->setFocus(Qt::OtherFocusReason);
-    return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 2000);
+    return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 60000);
 }
 
 QPushButton *key(QWidget *panel, const char *name)

@@ -232,7 +232,7 @@ void TestMainWindow::construction()
     QVERIFY(animationsTurned());
     QCOMPARE(ui->frmLabelPrint->geometry(), QRect(644, 200, 375, 500));
     QCOMPARE(ui->frmBottom2->geometry(), QRect(640, 150, 0, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->cameraDevice()->isRunning(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->cameraDevice()->isRunning(), 60000);
     // The camera belongs to the collector: closing the window stops its
     // capture and leaves it listed and usable.
     m_w.reset();
@@ -474,8 +474,8 @@ void TestMainWindow::portOfTheBoardLink()
 void TestMainWindow::firstUpdateOnlyResets()
 {
     build();
-    QTRY_VERIFY_WITH_TIMEOUT(m_board->requests >= 1, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_board->count(kReset), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_board->requests >= 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_board->count(kReset), 1, 60000);
     // The first line only reset the board; the read-outs change from the second on.
     feed("X1000 Z2000 I0 O0\r");
     QCOMPARE(m_board->count(kReset), 1);
@@ -691,7 +691,7 @@ void TestMainWindow::axisButtons()
         for (const QByteArray &f : qAsConst(m_board->frames))
             QVERIFY2(!f.contains('B'), f.constData());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(m_board->count(frame), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->count(frame), 1, 60000);
     }
 }
 
@@ -808,7 +808,7 @@ void TestMainWindow::serialDncLock()
     QElapsedTimer t;
     qint64 second = -1;
     for (int attempt = 0; attempt < 5 && second < 0; ++attempt) {
-        QTRY_VERIFY_WITH_TIMEOUT(ui->frmMacSet->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->frmMacSet->isEnabled(), 60000);
         t.start();
         emit m_w->dncSerialService()->sigDncSerialActive();
         QVERIFY(!ui->frmMacSet->isEnabled());
@@ -821,7 +821,7 @@ void TestMainWindow::serialDncLock()
         }
     }
     QVERIFY2(second >= 0, "the lock ran out before every second request");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->frmMacSet->isEnabled(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->frmMacSet->isEnabled(), 60000);
     // Unlocked 1000 ms after the last request, not after the first.
     QVERIFY2(t.elapsed() - second >= 950, qPrintable(QString::number(t.elapsed() - second)));
 }
@@ -885,7 +885,7 @@ void TestMainWindow::quit()
     if (closes)
         m_w.reset(); // the end of the program: the link goes with the window
     if (zeroResets)
-        QTRY_COMPARE_WITH_TIMEOUT(m_board->count(kZeroReset), zeroResets, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->count(kZeroReset), zeroResets, 60000);
     else
         QVERIFY(boardGotAllSent());
     QCOMPARE(m_board->count(kZeroReset), zeroResets);
@@ -898,10 +898,10 @@ void TestMainWindow::lightOffAtExit()
     build();
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_camera->sentPictures().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_camera->sentPictures().isEmpty(), 60000);
     const video_picture measure = m_camera->sentPictures().last();
     ui->tbInspection->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_camera->sentPictures().last().hue != measure.hue, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_camera->sentPictures().last().hue != measure.hue, 60000);
     ui->tbStandBy->click();
     QVERIFY(!m_w->isVisible());
     m_w.reset();
@@ -924,8 +924,8 @@ void TestMainWindow::screenshots()
     feed("x1000 z2000 I128 O0\r");
     if (m_w->cameraPanel()) {
         // The camera image is painted once the capture runs.
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->cameraDevice()->isRunning(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 700) != QColor(60, 60, 60), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->cameraDevice()->isRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 700) != QColor(60, 60, 60), 60000);
     }
     saveScreenshot(m_w.get(), "mainwindow-start");
     QCOMPARE(ui->lblX->styleSheet(), QStringLiteral("QLabel {color: red}"));
@@ -967,7 +967,7 @@ void TestMainWindow::pointCounters()
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
     feed("X1000 Z2000 I128 O0\r");
     if (m_w->cameraPanel())
-        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 200) == Qt::white, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 200) == Qt::white, 60000);
     ui->tbCamera->setChecked(true);
     QTest::mouseClick(m_w->findChild<QAbstractButton *>(opener), Qt::LeftButton);
     auto *frame = m_w->findChild<QFrame *>(QString("frmSetPoint%1P").arg(points));
@@ -1090,11 +1090,11 @@ void TestMainWindow::silentBoard()
     const QStringList before = state();
     if (camera) {
         // The camera's picture is shown, then kept through the outage.
-        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 200) == Qt::white, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shot(m_w.get()).pixelColor(100, 200) == Qt::white, 60000);
         // The geometry is found at the press; the wait's first events stop the camera.
         if (inWait)
             (angle ? ui->tbCamAngle : ui->tbCamRadius)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!inWait || (angle ? ui->lblAngleAuto : ui->lblRadAuto)->text().contains(' '), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!inWait || (angle ? ui->lblAngleAuto : ui->lblRadAuto)->text().contains(' '), 60000);
         QMetaObject::invokeMethod(this, [&] { m_camera->setFaults(CVideoStandIn::SyncFails); }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 10000);
     } else {

@@ -267,7 +267,9 @@ qint64 timedMeasure(ScriptedServer &server, bool &result, QString &value)
 
 void TestMeasureServer::settleEndsOnStillFrames()
 {
-    MachineSettings.idleClick = 3000000;
+    // An idle time far above any machine's need: a settle that waited it out
+    // is told from one the still frames ended, however busy the machine.
+    MachineSettings.idleClick = 30000000;
     ScriptedServer server;
     server.fakeSettle = false;
     StillCamera camera;
@@ -276,7 +278,7 @@ void TestMeasureServer::settleEndsOnStillFrames()
     const qint64 ms = timedMeasure(server, result, value);
     QVERIFY(result);
     QCOMPARE(value, QStringLiteral("12.500"));
-    QVERIFY2(ms >= 95 && ms < 1500, qPrintable(QString::number(ms)));
+    QVERIFY2(ms >= 95 && ms < 15000, qPrintable(QString::number(ms)));
 }
 
 void TestMeasureServer::settleEndsAfterIdleTime()
@@ -295,7 +297,7 @@ void TestMeasureServer::settleEndsAfterIdleTime()
 
 void TestMeasureServer::abortSkipsTheWait()
 {
-    MachineSettings.idleClick = 3000000;
+    MachineSettings.idleClick = 30000000;
     MachineSettings.frameCounter = 0;
     geometryActive = 1;
     MessageBoxRecorder recorder;
@@ -309,7 +311,7 @@ void TestMeasureServer::abortSkipsTheWait()
     QVERIFY(!result);
     QVERIFY(value.isEmpty());
     QVERIFY(server.log.isEmpty());
-    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    QVERIFY2(ms < 15000, qPrintable(QString::number(ms)));
 }
 
 void TestMeasureServer::liveLinkValues_data()

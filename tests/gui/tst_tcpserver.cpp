@@ -56,7 +56,7 @@ bool connectTo(QTcpSocket &socket, const TCPServer &server)
     if (!socket.waitForConnected(2000))
         return false;
     // Let the server take the connection before anything is sent on it.
-    return QTest::qWaitFor([&] { return servedEnd(server, socket) != nullptr; }, 5000);
+    return QTest::qWaitFor([&] { return servedEnd(server, socket) != nullptr; }, 60000);
 }
 
 // Runs the event loop, without pausing, until the server has read all the

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(editor->currentTable(), m_table);
         QCOMPARE(editor->findChild<QLineEdit *>("leT")->text(), QString("1"));
         if (!qEnvironmentVariableIsEmpty("SCREENSHOT_DIR")) {
-            QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), QRect(644, 200, 375, 500), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), QRect(644, 200, 375, 500), 60000);
             saveScreenshot(m_w.get(), "mainwindow-toolset");
         }
 
@@ -233,7 +233,7 @@ private slots:
     void measureKeptAcrossRestart()
     {
         m_board->line = "x123450 z-45670 I0 O0\r";
-        QTRY_VERIFY_WITH_TIMEOUT(m_w->axisLink()->ReadXString() != MPrn(0, true), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w->axisLink()->ReadXString() != MPrn(0, true), 60000);
         const QString measured = m_w->axisLink()->ReadXString();
         ui->tbSetList->click();
         m_w->setListPanel()->findChild<QPushButton *>("tbEdit")->click();

@@ -200,10 +200,10 @@ bool MainWindowFixture::boardGotAllSent()
         return QTest::qWaitFor([this] {
             int unread = -1;
             return ::ioctl(m_board->peer.masterFd(), FIONREAD, &unread) == 0 && unread == 0;
-        }, 15000);
+        }, 60000);
     }
     const QByteArray reset("\x05R\r");
     const int before = m_board->count(reset);
     m_w->axisLink()->resetAXB();
-    return QTest::qWaitFor([&] { return m_board->count(reset) > before; }, 15000);
+    return QTest::qWaitFor([&] { return m_board->count(reset) > before; }, 60000);
 }

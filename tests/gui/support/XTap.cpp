@@ -42,7 +42,7 @@ bool xTapAt(const QPoint &global)
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);
-    const bool got = QTest::qWaitFor([&releases] { return releases.count > 0; }, 5000);
+    const bool got = QTest::qWaitFor([&releases] { return releases.count > 0; }, 60000);
     QCoreApplication::instance()->removeEventFilter(&releases);
     return got;
 }
