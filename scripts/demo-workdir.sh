@@ -49,6 +49,20 @@ demo_in_execution() {
     [ "${running##*/}" = "$(sed -n 2p "$1/T8A_M.lock")" ]
 }
 
+# demo_lock_refusal DEMO: why the program's start would refuse DEMO/T8A_M.lock
+# (nothing when it would take it): it takes no link, only a regular file of
+# one name. The demo says so before it starts anything, rather than leave the
+# program's refusal on a virtual display nobody sees.
+demo_lock_refusal() {
+    if [ -L "$1/T8A_M.lock" ]; then
+        echo "a symbolic link, not a file of its own"
+    elif [ -e "$1/T8A_M.lock" ] && [ ! -f "$1/T8A_M.lock" ]; then
+        echo "not a regular file"
+    elif [ -f "$1/T8A_M.lock" ] && [ "$(stat -c %h "$1/T8A_M.lock")" -gt 1 ]; then
+        echo "a file with other names too"
+    fi
+}
+
 # start_axb_sim LOG CHANNEL: starts the board simulator with its output in
 # LOG.out and its errors in LOG.err, taking moves through the socket file
 # CHANNEL; sets SIM (its process) and PTY (the pseudo-terminal it answers on).

@@ -14,6 +14,11 @@ ROOT=$(pwd)
 BUILD="${T8A_DEMO_BUILD:-$ROOT/build-demo}"
 . "$ROOT/scripts/demo-workdir.sh"
 DEMO="${T8A_DEMO_DIR:-$BUILD/demo}"
+refusal=$(demo_lock_refusal "$DEMO")
+if [ -n "$refusal" ]; then
+    echo "demo: Unable to take the lock file $DEMO/T8A_M.lock: $refusal" >&2
+    exit 1
+fi
 if demo_in_execution "$DEMO"; then
     echo "demo: Program already in execution (T8A_M runs in $DEMO)" >&2
     exit 1

@@ -153,11 +153,14 @@ void TestInstanceLock::demoScriptFindsTheProgram_data()
 {
     QTest::addColumn<QString>("lock");
     QTest::addColumn<bool>("inExecution");
-    QTest::newRow("a running copy") << "running" << true;
-    QTest::newRow("left by a crashed copy") << "crashed" << false;
-    QTest::newRow("no process id") << "garbage\n" << false;
-    QTest::newRow("process id now of another program") << "own id" << false;
-    QTest::newRow("no lock") << "" << false;
+    QTest::addColumn<QString>("refusal");  // why the start would not take the lock
+    QTest::newRow("a running copy") << "running" << true << "";
+    QTest::newRow("left by a crashed copy") << "crashed" << false << "";
+    QTest::newRow("no process id") << "garbage\n" << false << "";
+    QTest::newRow("process id now of another program") << "own id" << false << "";
+    QTest::newRow("no lock") << "" << false << "";
+    QTest::newRow("a link as the lock file") << "link" << false << "a symbolic link, not a file of its own";
+    QTest::newRow("a folder as the lock file") << "folder" << false << "not a regular file";
 }
 
 // The demo script refuses a second start before it starts or writes anything,
@@ -166,6 +169,7 @@ void TestInstanceLock::demoScriptFindsTheProgram()
 {
     QFETCH(QString, lock);
     QFETCH(bool, inExecution);
+    QFETCH(QString, refusal);
     TestWorkDir wd;
     QProcess holder;
     if (lock == "running" || lock == "crashed") {
@@ -177,16 +181,21 @@ void TestInstanceLock::demoScriptFindsTheProgram()
     } else if (lock == "own id") {
         QVERIFY(wd.writeFile("T8A_M.lock", QByteArray::number(QCoreApplication::applicationPid()) + "\nT8A_M\n"
                                                + QSysInfo::machineHostName().toUtf8() + "\n"));
+    } else if (lock == "link") {
+        QVERIFY(wd.writeFile("kept.txt", "kept\n") && QFile::link("kept.txt", wd.filePath("T8A_M.lock")));
+    } else if (lock == "folder") {
+        QVERIFY(QDir(wd.path()).mkdir("T8A_M.lock"));
     } else if (!lock.isEmpty()) {
         QVERIFY(wd.writeFile("T8A_M.lock", lock.toUtf8()));
     }
 
     QProcess script;
-    script.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && demo_in_execution \"$1\"",
+    script.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && demo_lock_refusal \"$1\" && demo_in_execution \"$1\"",
                         QString::fromLocal8Bit(qgetenv("T8A_SOURCE_DIR")), wd.path()});
     QVERIFY(script.waitForFinished(10000));
     QCOMPARE(script.readAllStandardError(), QByteArray());
     QCOMPARE(script.exitCode() == 0, inExecution);
+    QCOMPARE(QString::fromUtf8(script.readAllStandardOutput()).trimmed(), refusal);
     InstanceLock second;
     QCOMPARE(second.acquire() == InstanceLock::HeldByOther, inExecution);
 
