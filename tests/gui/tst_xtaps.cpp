@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -105,9 +106,20 @@ private:
 
 void TestXTaps::initTestCase()
 {
-    if (!s_display->running())
-        QSKIP(qPrintable("no X server could start here: " + s_display->failure()));
+    QVERIFY2(s_display->running(), qPrintable("no X server could start here: " + s_display->failure()));
     QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+    // Asked for a GL context, the platform loads no GL driver.
+    QOpenGLContext gl;
+    QVERIFY(!gl.create());
+    QFile maps("/proc/self/maps");
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QSet<QString> drivers;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString module = QString::fromLocal8Bit(line.mid(qMax(0, line.indexOf('/'))));
+        if (module.contains("_dri.so") || module.contains("libGLX_") || module.contains("libEGL_"))
+            drivers << module;
+    }
+    QCOMPARE(drivers.values(), QStringList());
     setUpWindowCase();
 }
 
@@ -134,18 +146,18 @@ void TestXTaps::build(const QString &panel)
     QByteArray dnc = kDncLayout;
     for (int i = 2; i < 16; ++i)
         dnc += QString("[FIELD%1]\nLabel=Tool life %1\nDncLabel=L%1\nFieldType=int\n").arg(i).toLatin1();
-    m_wd->writeFile("dnc/t.dnc", dnc);
+    QVERIFY(m_wd->writeFile("dnc/t.dnc", dnc));
     ToolingDb::exec(QString("UPDATE machine SET dncFormat='t.dnc', dncSocket='%1', toolId=%2, PostPro='x.pp'")
                         .arg(m_server->address())
                         .arg(panel == "DataMatrix" ? 1 : 0));
     ToolingDb::close();
     QVERIFY(m_wd->writeFile("postpro/x.pp", "<S>\nT@T\n<E>"));
-    m_wd->writeFile("balluff/t.ini", "[SETTINGS]\nTagType=M\nTagSize=32\nCom=" + m_head->slavePath().toLocal8Bit()
+    QVERIFY(m_wd->writeFile("balluff/t.ini", "[SETTINGS]\nTagType=M\nTagSize=32\nCom=" + m_head->slavePath().toLocal8Bit()
                                          + "\nTotFields=4\n[FIELD0]\nLabel=Tool number\nByteLength=4\nType=UBIN\n"
                                            "FieldType=int\nHasInputBox=1\n[FIELD1]\nLabel=Tool life\nByteLength=4\n"
                                            "Type=UBIN\nFieldType=int\n[FIELD2]\nLabel=Kind\nByteLength=1\n"
                                            "Type=CHAR\nFieldType=string\nList=A;B\nDefaultValue=A\n"
-                                           "[FIELD3]\nLabel=Tool count\nByteLength=4\nType=UBIN\nFieldType=int\n");
+                                           "[FIELD3]\nLabel=Tool count\nByteLength=4\nType=UBIN\nFieldType=int\n"));
     m_head->model.tag = QByteArray(32, '\0');
     const QString seeds = QString::fromLocal8Bit(qgetenv("T8A_SOURCE_DIR")) + "/demo/csv/";
     QFile::remove("csv-import.cfg");
@@ -301,6 +313,8 @@ void TestXTaps::keysTypeAfterDialog()
     QFETCH(QString, panel);
     QFETCH(QString, dialog);
     build(panel);
+    if (QTest::currentTestFailed())
+        return;
     RealBoxes shown;
     QString seen;
     bool closedByTap = false;
@@ -323,6 +337,8 @@ void TestXTaps::keysTypeAfterDialog()
         return true;
     });
     open(panel);
+    if (QTest::currentTestFailed())
+        return;
     if (panel == "tag editor") {
         QVERIFY(xTap(part(panel, "input")));
         QCOMPARE(qobject_cast<QLineEdit *>(part(panel, "boxed"))->text(), QString("12"));
@@ -383,7 +399,10 @@ void TestXTaps::otherWidgetEndsField()
     QFETCH(QString, other);
     QFETCH(QString, keys);
     build(panel);
-    open(panel);
+    if (!QTest::currentTestFailed())
+        open(panel);
+    if (QTest::currentTestFailed())
+        return;
     auto *field = qobject_cast<QLineEdit *>(part(panel, "field"));
     QWidget *tapped = part(panel, other);
     QVERIFY(field && tapped);
@@ -455,7 +474,10 @@ void TestXTaps::boxesKeepTheirLook()
 {
     QFETCH(QString, panel);
     build(panel);
-    open(panel);
+    if (!QTest::currentTestFailed())
+        open(panel);
+    if (QTest::currentTestFailed())
+        return;
     QWidget *parent = panelWidget(panel);
     QVERIFY(parent && parent->isVisible());
     for (QCheckBox *b : parent->findChildren<QCheckBox *>()) {

@@ -68,6 +68,10 @@ VirtualDisplay::VirtualDisplay()
     const QByteArray display = ':' + number.trimmed();
     setenv("DISPLAY", display.constData(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The program draws without GL. The platform's GL integration would load
+    // the X server's software GL driver, which on some processors keeps
+    // memory that the leak check then finds in a module already unloaded.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 1);
 }
 
 VirtualDisplay::~VirtualDisplay()

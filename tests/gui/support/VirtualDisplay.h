@@ -6,8 +6,8 @@
 // An X server of the test's own, without window manager, as a kiosk panel
 // runs: Xvfb (1024 x 768) on a display number the server picks itself, so two
 // runs never share one. Made before the application object: while it runs,
-// DISPLAY names it and the application takes the xcb platform. It stops with
-// the object, or with the test process however that ends.
+// DISPLAY names it and the application takes the xcb platform, without GL. It
+// stops with the object, or with the test process however that ends.
 class VirtualDisplay
 {
 public:
