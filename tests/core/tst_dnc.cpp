@@ -4,6 +4,7 @@
 #include "axis/ManageSerialPort.h"
 #include "axis/QextSerialPort.h"
 #include "axis/cAxisInterface.h"
+#include "tooling/DncRequestFramer.h"
 #include "tooling/DncSerialService.h"
 #include "shared/App.h"
 #include "shared/SharedStruct.h"
@@ -33,6 +34,7 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -91,6 +93,32 @@ QStringList tables()
         out << row;
     }
     return out;
+}
+
+// The bytes a line holds that the program wrote and the host has not read:
+// a pseudo-terminal of this kernel filled without reading until it takes no
+// more. What a host that was held finds waiting at once.
+int lineHolds()
+{
+    PtyPeer line;
+    const int fd = line.isValid() ? ::open(qPrintable(line.slavePath()), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+    if (fd < 0)
+        return -1;
+    const QByteArray block(1024, 'x');
+    int held = 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
+        if (n > 0) {
+            held += int(n);
+            continue;
+        }
+        // Full once the kernel has moved what it took and still takes nothing.
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            break;
+    }
+    ::close(fd);
+    return held;
 }
 
 // An axis link with its DNC line on a pseudo-terminal whose master side is
@@ -931,22 +959,32 @@ void TestDnc::backlogBehindTable_data()
 {
     QTest::addColumn<QByteArray>("requests"); // sent over and over
     QTest::addColumn<QByteArray>("replies");
-    QTest::addColumn<int>("times");
-    QTest::newRow("polls") << QByteArray("$?\r") << ACK << 100000;
-    QTest::newRow("refused and taken, paired") << QByteArray("$Q\r$?\r") << NAK + ACK << 50000;
+    QTest::newRow("polls") << QByteArray("$?\r") << ACK;
+    QTest::newRow("refused and taken, paired") << QByteArray("$Q\r$?\r") << NAK + ACK;
 }
 
 void TestDnc::backlogBehindTable()
 {
     QFETCH(QByteArray, requests);
     QFETCH(QByteArray, replies);
-    QFETCH(int, times);
+    // In one turn of the program's thread the host finds what the line held
+    // (it may have been held itself meanwhile; twice what it was seen to
+    // hold, as the kernel moves bytes between its buffers), the queue's
+    // bytes, the queue topped up once and the replies to the requests that
+    // waited. The
+    // replies are three times that many bytes, so that replies answered in
+    // one go would pass the bound.
+    const int queueLimit = 4096;
+    const int holds = lineHolds();
+    QVERIFY(holds > 0);
+    const qint64 inTurnBound = 2 * holds + 2 * queueLimit + qint64(DncRequestFramer::kMaxWaitingRequests) * replies.size();
+    const int times = int(qMax<qint64>(50000, 3 * inTurnBound / replies.size()));
     DncLink link;
     QVERIFY(link.ok);
     const int tools = 20000;
     QVERIFY(bigTable(tools));
     // The table goes to the line as the host reads it, not ahead of it.
-    link.fixture.dnc->setSendQueueLimit(4096);
+    link.fixture.dnc->setSendQueueLimit(queueLimit);
     link.host.setResponder({});
     const QByteArray expected = replies.repeated(times);
     TurnProbe turns;
@@ -963,10 +1001,12 @@ void TestDnc::backlogBehindTable()
     // What came while the table went out waited in the line.
     QVERIFY2(host.sentMs > host.eotMs, qPrintable(QString("all sent %1 ms before the EOT").arg(host.eotMs - host.sentMs)));
     // Counted in bytes, not timed: in a turn of the program's thread no more
-    // come than its bounds let wait and the line holds, far fewer than half
-    // of the replies; answered in one go, they all come in one.
-    QVERIFY2(host.mostInTurn * 2 < expected.size(),
-             qPrintable(QString("%1 of %2 bytes in one turn").arg(host.mostInTurn).arg(expected.size())));
+    // come than its bounds let wait and the line holds; answered in one go,
+    // they all come in one.
+    QVERIFY2(host.mostInTurn <= inTurnBound, qPrintable(QString("%1 of %2 bytes in one turn, the line holds %3")
+                                                             .arg(host.mostInTurn)
+                                                             .arg(expected.size())
+                                                             .arg(holds)));
 }
 
 // The rows a table's reply carries are the table as it was when asked, while
