@@ -865,10 +865,14 @@ void TestLabel::realSpooler()
     const QString lpAnswer = wd->filePath("lp.answer");
     if (state.contains(" lp")) {
         // The spooler takes the job at once and answers lp only after lp's own
-        // wait; when killed, lp answers where only the test reads it.
-        QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\n" + QStandardPaths::findExecutable("lp").toLocal8Bit() +
-                                            " \"$@\"" + (killed ? " >" + QFile::encodeName(lpAnswer) : "") +
-                                            "; rc=$?; sleep " + (killed ? "8" : "3") + "; exit $rc\n"));
+        // wait; when killed, lp answers where only the test reads it, and the
+        // program stands still until the spooler has the job, however long
+        // that takes (its wait for lp ends after it).
+        QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\n" + QByteArray(killed ? "kill -STOP $PPID\n" : "") +
+                                            QStandardPaths::findExecutable("lp").toLocal8Bit() + " \"$@\"" +
+                                            (killed ? " >" + QFile::encodeName(lpAnswer) : "") + "; rc=$?; " +
+                                            (killed ? "kill -CONT $PPID; " : "") + "sleep " + (killed ? "8" : "3") +
+                                            "; exit $rc\n"));
         QVERIFY(QFile::setPermissions(wd->path() + "/bin/lp", QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
     }

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cerrno>
@@ -1095,7 +1097,17 @@ void TestMainWindow::silentBoard()
         if (inWait)
             (angle ? ui->tbCamAngle : ui->tbCamRadius)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!inWait || (angle ? ui->lblAngleAuto : ui->lblRadAuto)->text().contains(' '), 60000);
-        QMetaObject::invokeMethod(this, [&] { m_camera->setFaults(CVideoStandIn::SyncFails); }, Qt::QueuedConnection);
+        // In the wait the camera stops at its first events, and the wait goes
+        // on only once the camera has missed a frame, however slow the machine.
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                m_camera->setFaults(CVideoStandIn::SyncFails);
+                const QDeadlineTimer limit(60000);
+                while (inWait && m_w->cameraDevice()->delivers() && !limit.hasExpired())
+                    QThread::msleep(5);
+            },
+            Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 10000);
     } else {
         m_board->line.clear();

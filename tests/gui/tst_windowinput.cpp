@@ -156,8 +156,10 @@ private slots:
 
 private:
     void build(bool tables = false, const QMap<QString, QVariant> &settings = {});
-    // True when the key panel opens (waits for its animation to start).
-    bool keyboardOpens();
+    // True when the key panel opens (waits for its animation to start, far
+    // longer than any machine needs); when it must stay shut, false once it
+    // still is after three times its animation's time.
+    bool keyboardOpens(bool expected = true);
     // Taps the keys of digits on the open panel through the window system.
     void typeOnPanel(const QString &digits);
 
@@ -189,10 +191,10 @@ void TestWindowInput::cleanup()
     tearDownWindow();
 }
 
-bool TestWindowInput::keyboardOpens()
+bool TestWindowInput::keyboardOpens(bool expected)
 {
-    // Once asked for, the panel grows from 0 x 0 within its 300 ms animation.
-    return QTest::qWaitFor([this]() { return m_context->panel()->size() != QSize(0, 0); }, 1000);
+    // Once asked for, the panel grows from 0 x 0 in its 300 ms animation.
+    return QTest::qWaitFor([this]() { return m_context->panel()->size() != QSize(0, 0); }, expected ? 60000 : 1000);
 }
 
 void TestWindowInput::boxesReadable_data()
@@ -341,7 +343,7 @@ void TestWindowInput::keyboardOnlyForTextFields()
     } else {
         QTest::mouseClick(ui->leLabelCode, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     }
-    QCOMPARE(keyboardOpens(), opens);
+    QCOMPARE(keyboardOpens(opens), opens);
 }
 
 void TestWindowInput::keyboardLeavesWithItsPanel_data()
