@@ -1,5 +1,6 @@
 // What the spooler's tools print: lpq's queue state, lp's request id,
-// lpstat's acceptance, and ipptool's job state and list of own jobs.
+// lpstat's acceptance, and ipptool's XML answers: a job's state and the list
+// of one's own jobs.
 //
 // Input: the bytes of one answer, read as the tools' output is read (text up
 // to a first NUL byte).
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/IppAnswer.h"
 #include "app/PrintSpooler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -25,11 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // An id is found only with its job number.
     if (id.isEmpty() != (number == 0))
         __builtin_trap();
-    PrintSpooler::jobStateOf(answer);
-    // Only jobs of the very title asked, by a job number.
-    for (const int job : PrintSpooler::jobsTitled(answer, QStringLiteral("label 4242-1")))
-        if (job <= 0 || !answer.contains(QString::number(job) + QStringLiteral(",label 4242-1")))
+    const IppAnswer ipp(bytes);
+    // Only a spooler's whole answer tells a state or lists jobs.
+    if (!ipp.answered() && (PrintSpooler::jobStateOf(ipp) != PrintSpooler::JobState::Unknown ||
+                            PrintSpooler::listsJobs(ipp)))
+        __builtin_trap();
+    // Every job listed by its number; a label's run only from a title of that one line.
+    for (const PrintSpooler::Job &job : PrintSpooler::jobsOf(ipp)) {
+        if (job.number <= 0)
             __builtin_trap();
+        for (const QString &title : job.titles) {
+            const qint64 run = PrintSpooler::labelRun(title);
+            if (run > 0 && (title.contains(QLatin1Char('\n')) ||
+                            !title.startsWith(PrintSpooler::labelTitle(run, 1).chopped(1))))
+                __builtin_trap();
+        }
+    }
     PrintSpooler::jobNumber(answer);
     return 0;
 }

@@ -14,7 +14,8 @@
 #   label-queue.sh stop FOLDER            stops that spooler, removes its state
 #
 # While FOLDER/spooler/hold exists, the queue's device keeps each job (up to
-# a minute): a job stuck at the printer.
+# a minute): a job stuck at the printer. LABEL_QUEUE_HISTORY=No starts a
+# spooler that keeps no record of finished jobs, as some sites set theirs.
 set -e
 [ $# -ge 2 ] || { echo "usage: $0 start|stop FOLDER [QUEUE]" >&2; exit 2; }
 ACTION=$1
@@ -59,6 +60,8 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 OWNER=$(id -un)
+HISTORY=${LABEL_QUEUE_HISTORY:-Yes}
+case "$HISTORY" in Yes | No) ;; *) echo "$0: LABEL_QUEUE_HISTORY is Yes or No" >&2; exit 2 ;; esac
 stop
 # The next job number: past every label already there, so a new start
 # names no label of an earlier run.
@@ -128,7 +131,7 @@ Browsing No
 LogLevel warn
 DefaultAuthType Basic
 WebInterface No
-PreserveJobHistory Yes
+PreserveJobHistory $HISTORY
 PreserveJobFiles No
 MaxJobTime 120
 <Location />

@@ -290,7 +290,7 @@ void TestLabel::spoolerChildEnvironment()
     // The tools ask the spooler and the queue the label is printed on.
     // Not the one the environment names now, but the one the program prints on.
     if (this->spooler->started())
-        QCOMPARE(fake.lpqEnvironment(), "LANG=en HOME=unset USER=unset CUPS_SERVER=" + QString(server));
+        QCOMPARE(fake.lpqEnvironment(), "LANG=en HOME=" + qgetenv("HOME") + " USER=unset CUPS_SERVER=" + server);
     QVERIFY(spooler.queueReady());
     QVERIFY(spooler.removeJob("LabelWriter-17"));
     QCOMPARE(fake.calls(), QStringList({"lpq -P LabelWriter", "lpq -P LabelWriter", "lpstat -a LabelWriter",
@@ -817,6 +817,13 @@ void TestLabel::realSpooler_data()
                                                        << 0 << true;
     QTest::newRow("server named by the client configuration only") << "client" << int(R::Printed) << QString()
                                                                    << 1 << false;
+    // Its completed job forgotten at once: neither listed nor known.
+    QTest::newRow("spooler without job history") << "no history" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("an instance as the default") << "instance" << int(R::Printed) << QString() << 1 << false;
+    // Held labels: one of a run that ended goes; this running one's and a two-line title stay.
+    QTest::newRow("held label of a run that ended") << "ended run, other" << int(R::Printed) << QString() << 1 << true;
+    QTest::newRow("job-state request in the working folder") << "stuck, request file" << int(R::PrinterProblem)
+                                                             << problem << 0 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -845,6 +852,12 @@ void TestLabel::realSpooler()
         qputenv("PATH", path);
         qputenv("CUPS_SERVER", server);
         spooler->hold(false);
+        QFile::remove(home.filePath(".cups/lpoptions"));
+        if (qEnvironmentVariableIsSet("LABEL_QUEUE_HISTORY")) {
+            qunsetenv("LABEL_QUEUE_HISTORY");
+            spooler->stop();
+            QVERIFY(spooler->start());
+        }
     });
 
     QStringList others;
@@ -855,6 +868,35 @@ void TestLabel::realSpooler()
                               &answer));
         others << PrintSpooler::requestId(answer);
     }
+    if (state.startsWith("ended run")) {
+        QProcess ended;
+        ended.start("true", QStringList());
+        QVERIFY(ended.waitForStarted());
+        const QString title = PrintSpooler::labelTitle(ended.processId(), 1);
+        QVERIFY(ended.waitForFinished());
+        for (const QString &held : {title, PrintSpooler::labelTitle(QCoreApplication::applicationPid(), 1000),
+                                    "x\n1," + title}) {
+            QString answer;
+            QVERIFY(spooler->tool("lp", {"-H", "hold", "-t", held, wd->path() + "/other.txt"}, &answer));
+            if (held != title)
+                others << PrintSpooler::requestId(answer);
+        }
+        others.sort();
+    }
+    if (state == "no history") {
+        spooler->stop();
+        qputenv("LABEL_QUEUE_HISTORY", "No");
+        QVERIFY(spooler->start());
+    }
+    QFile options(home.filePath(".cups/lpoptions"));
+    if (state == "instance")  // with an option of its own
+        QVERIFY(options.open(QIODevice::WriteOnly) && options.write("Default LabelWriter/label job-priority=70\n") > 0
+                && options.flush());
+    if (state.endsWith("request file"))  // one that reads as completed
+        QVERIFY(wd->writeFile("get-job-attributes.test", "{\nOPERATION Get-Job-Attributes\nGROUP operation-attributes-tag\n"
+                                                         "ATTR charset attributes-charset utf-8\nATTR language "
+                                                         "attributes-natural-language en\nATTR uri job-uri $uri\n"
+                                                         "ATTR enum job-state 9\n}\n"));
     if (state.startsWith("printer")) {
         const bool aborts = state == "printer aborts";
         QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter2", "-E", "-v",
@@ -931,6 +973,11 @@ void TestLabel::realSpooler()
     QTRY_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());
+    QString attributes;
+    if (state == "instance")  // printed with the instance's options
+        QVERIFY(spooler->tool("ipptool", {"-tv", PrintSpooler::jobUri(server, spooler->labels().first().mid(6).chopped(4).toInt()),
+                                          "/usr/share/cups/ipptool/get-job-attributes.test"}, &attributes)
+                && attributes.contains("job-priority (integer) = 70"));
 }
 
 void TestLabel::printedValuesWhole_data()

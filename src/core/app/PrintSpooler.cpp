@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -9,14 +11,27 @@
 #include <QUrl>
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
 
-PrintSpooler::PrintSpooler(const QString &queue) : queue(queue), spooler(server())
+#include "app/InstanceLock.h"
+
+PrintSpooler::PrintSpooler(const QString &destination)
+    : destination(destination), queue(queueOf(destination)), spooler(server())
 {
     QStringList environment{QStringLiteral("LANG=en")};
     // The painting reaches the spooler the library chose: the tools ask the same one.
     if (!spooler.isEmpty())
         environment << QStringLiteral("CUPS_SERVER=") + spooler;
+    // lp finds the options of the instance printed on where the library found the instance.
+    if (qEnvironmentVariableIsSet("HOME"))
+        environment << QStringLiteral("HOME=") + qEnvironmentVariable("HOME");
     process.setEnvironment(environment);
+}
+
+QString PrintSpooler::queueOf(const QString &destination)
+{
+    return destination.section(QLatin1Char('/'), 0, 0);
 }
 
 QString PrintSpooler::server()
@@ -50,8 +65,8 @@ QString serverUri(const QString &server)
     return QStringLiteral("ipp://") + host + QLatin1Char('/');
 }
 
-// The unfinished jobs of the user asking, by number and title: the spooler
-// tells a job's title to its owner only.
+// The unfinished jobs of the user asking: the spooler tells a job's title
+// and origin to its owner only.
 const char ownJobsRequest[] = "{\n"
                               "NAME \"Own unfinished jobs\"\n"
                               "OPERATION Get-Jobs\n"
@@ -61,11 +76,45 @@ const char ownJobsRequest[] = "{\n"
                               "ATTR uri printer-uri $uri\n"
                               "ATTR name requesting-user-name $user\n"
                               "ATTR boolean my-jobs true\n"
-                              "ATTR keyword requested-attributes job-id,job-name\n"
-                              "STATUS successful-ok\n"
-                              "DISPLAY job-id\n"
-                              "DISPLAY job-name\n"
+                              "ATTR keyword requested-attributes "
+                              "job-id,job-name,job-state,job-originating-user-name,job-originating-host-name\n"
                               "}\n";
+
+// The state of one job.
+const char jobStateRequest[] = "{\n"
+                               "NAME \"Job state\"\n"
+                               "OPERATION Get-Job-Attributes\n"
+                               "GROUP operation-attributes-tag\n"
+                               "ATTR charset attributes-charset utf-8\n"
+                               "ATTR language attributes-natural-language en\n"
+                               "ATTR uri job-uri $uri\n"
+                               "ATTR name requesting-user-name $user\n"
+                               "ATTR keyword requested-attributes job-state\n"
+                               "}\n";
+
+// The job states of the printing protocol.
+enum { kPending = 3, kHeld = 4, kProcessing = 5, kStopped = 6, kCanceled = 7, kAborted = 8, kCompleted = 9 };
+
+// The one value of that attribute in the group; empty when there is none or more.
+QString single(const IppAnswer::Group &group, const char *name)
+{
+    const QStringList found = IppAnswer::values(group, QLatin1String(name));
+    return found.size() == 1 ? found.first() : QString();
+}
+
+int positive(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+// The name the spooler knows this process's user by, as ipptool and lp send it.
+QString userName()
+{
+    const passwd *user = ::getpwuid(::getuid());
+    return user && user->pw_name ? QString::fromLocal8Bit(user->pw_name) : QString();
+}
 } // namespace
 
 QString PrintSpooler::jobUri(const QString &server, int jobNumber)
@@ -86,24 +135,50 @@ PrintSpooler::~PrintSpooler()
     }
 }
 
-bool PrintSpooler::run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
+int PrintSpooler::call(const QString &program, const QStringList &arguments, QByteArray *output, int timeoutMs)
 {
     process.start(program, arguments, QIODevice::ReadWrite);
-    const bool finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
-                          process.exitCode() == 0;
+    const bool finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    const int code = finished ? process.exitCode() : -1;
     if (output) {
         // Text up to a first NUL byte.
-        QByteArray data = process.readAllStandardOutput();
-        const int nul = data.indexOf('\0');
+        *output = process.readAllStandardOutput();
+        const int nul = output->indexOf('\0');
         if (nul >= 0)
-            data.truncate(nul);
-        *output = QString::fromLocal8Bit(data);
+            output->truncate(nul);
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(kTimeoutMs);
     }
-    return finished;
+    return code;
+}
+
+bool PrintSpooler::run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
+{
+    QByteArray data;
+    const bool done = call(program, arguments, &data, timeoutMs) == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(data);
+    return done;
+}
+
+bool PrintSpooler::ask(const char *request, const QString &uri, IppAnswer &answer)
+{
+    // The request is written into a folder of this call's own: ipptool reads
+    // no file of that name from the working folder, and none outlives the call.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("request.test")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(request) != qint64(qstrlen(request)) ||
+        !file.flush())
+        return false;
+    file.close();
+    // ipptool fails a request whose answer it finds malformed, yet writes that answer whole.
+    QByteArray xml;
+    if (call(QStringLiteral("ipptool"), {QStringLiteral("-X"), uri, file.fileName()}, &xml) < 0)
+        return false;
+    answer = IppAnswer(xml);
+    return answer.answered();
 }
 
 QStringList PrintSpooler::queueArgument(const QString &option) const
@@ -127,9 +202,10 @@ bool PrintSpooler::queryAcceptance(QString &output)
 bool PrintSpooler::submit(const QString &file, const QString &title, QString &jobId, int timeoutMs)
 {
     QString answer;
+    // The instance printed on, so its options apply.
+    const QStringList to = destination.isEmpty() ? QStringList() : QStringList{QStringLiteral("-d"), destination};
     const bool taken = run(QStringLiteral("lp"),
-                           queueArgument(QStringLiteral("-d")) +
-                               QStringList{QStringLiteral("-H"), QStringLiteral("hold"), QStringLiteral("-t"), title,
+                           to + QStringList{QStringLiteral("-H"), QStringLiteral("hold"), QStringLiteral("-t"), title,
                                            file},
                            &answer, timeoutMs);
     jobId = taken ? requestId(answer) : QString();
@@ -145,50 +221,112 @@ bool PrintSpooler::release(const QString &jobId)
 
 bool PrintSpooler::removeJob(const QString &jobId)
 {
-    return removeNumber(jobNumber(jobId));
+    return removeNumber(jobNumber(jobId)) == 0;
 }
 
-bool PrintSpooler::removeNumber(int number)
+int PrintSpooler::removeNumber(int number)
 {
     if (number <= 0)
+        return -1;
+    return call(QStringLiteral("lprm"), queueArgument(QStringLiteral("-P")) + QStringList{QString::number(number)},
+                nullptr);
+}
+
+bool PrintSpooler::ownJobs(QList<Job> &jobs)
+{
+    IppAnswer answer;
+    if (!ask(ownJobsRequest, queueUri(spooler, queue), answer) || !listsJobs(answer))
         return false;
-    return run(QStringLiteral("lprm"), queueArgument(QStringLiteral("-P")) + QStringList{QString::number(number)},
-               nullptr);
+    // Another user's job is never counted, even from a spooler that lists everyone's.
+    const QString user = userName();
+    jobs.clear();
+    for (const Job &job : jobsOf(answer))
+        if (!user.isEmpty() && job.user == user)
+            jobs << job;
+    return true;
 }
 
 bool PrintSpooler::removeTitled(const QString &title)
 {
-    // The request lives only while it is asked: no file of it outlives the call.
-    QString list;
-    {
-        QTemporaryDir folder;
-        QFile request(folder.filePath(QStringLiteral("own-jobs.test")));
-        if (!folder.isValid() || !request.open(QIODevice::WriteOnly) ||
-            request.write(ownJobsRequest) != qint64(sizeof ownJobsRequest - 1) || !request.flush())
-            return false;
-        request.close();
-        if (!run(QStringLiteral("ipptool"), {QStringLiteral("-c"), queueUri(spooler, queue), request.fileName()},
-                 &list))
-            return false;
-    }
+    QList<Job> jobs;
+    if (!ownJobs(jobs))
+        return false;
     bool removed = true;
-    for (const int number : jobsTitled(list, title))
-        removed = removeNumber(number) && removed;
+    for (const Job &job : qAsConst(jobs))
+        if (job.titles == QStringList{title})
+            removed = removeNumber(job.number) == 0 && removed;
     return removed;
 }
 
-QList<int> PrintSpooler::jobsTitled(const QString &list, const QString &title)
+bool PrintSpooler::removeEndedRuns()
 {
-    static const QRegularExpression row(QStringLiteral("^([0-9]{1,9}),(.*)$"));
-    QList<int> numbers;
-    const QStringList lines = list.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QRegularExpressionMatch m = row.match(line);
-        const int number = m.hasMatch() ? m.captured(1).toInt() : 0;
-        if (number > 0 && m.captured(2) == title)
-            numbers << number;
+    QList<Job> jobs;
+    if (!ownJobs(jobs))
+        return false;
+    bool removed = true;
+    for (const Job &job : qAsConst(jobs)) {
+        // Only here is it known whether the run that made a job has ended.
+        if (job.state != kHeld || job.titles.size() != 1 || !madeHere(job.origin))
+            continue;
+        const qint64 pid = labelRun(job.titles.first());
+        if (pid > 0 && !InstanceLock::mayRunThisProgram(pid))
+            removed = removeNumber(job.number) == 0 && removed;
     }
-    return numbers;
+    return removed;
+}
+
+bool PrintSpooler::madeHere(const QString &origin) const
+{
+    // "host:port", "[address]:port" or a socket's path.
+    QString host = spooler;
+    if (host.startsWith(QLatin1Char('[')))
+        host = host.mid(1, host.indexOf(QLatin1Char(']')) - 1);
+    else if (host.count(QLatin1Char(':')) == 1)
+        host = host.section(QLatin1Char(':'), 0, 0);
+    // A spooler of this machine tells its own jobs as made on "localhost"; one
+    // elsewhere tells this machine by one of its addresses.
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host == QLatin1String("localhost") ||
+        QHostAddress(host).isLoopback())
+        return origin == QLatin1String("localhost");
+    const QHostAddress address(origin);
+    return !address.isNull() && !address.isLoopback() && QNetworkInterface::allAddresses().contains(address);
+}
+
+QString PrintSpooler::labelTitle(qint64 pid, int press)
+{
+    return QStringLiteral("label %1-%2").arg(pid).arg(press);
+}
+
+qint64 PrintSpooler::labelRun(const QString &title)
+{
+    static const QRegularExpression form(QStringLiteral("\\Alabel ([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\z"));
+    const QRegularExpressionMatch m = form.match(title);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+bool PrintSpooler::listsJobs(const IppAnswer &answer)
+{
+    // ipptool calls the answer a bad request when a value in it is malformed
+    // (a title with a line break); the jobs it lists are the spooler's answer.
+    return answer.answered() &&
+           (answer.status().startsWith(QLatin1String("successful-ok")) || answer.groups().size() > 1);
+}
+
+QList<PrintSpooler::Job> PrintSpooler::jobsOf(const IppAnswer &answer)
+{
+    QList<Job> jobs;
+    for (const IppAnswer::Group &group : answer.groups()) {
+        Job job;
+        job.number = positive(single(group, "job-id"));
+        if (job.number <= 0)
+            continue;
+        job.titles = IppAnswer::values(group, QStringLiteral("job-name"));
+        job.state = positive(single(group, "job-state"));
+        job.user = single(group, "job-originating-user-name");
+        job.origin = single(group, "job-originating-host-name");
+        jobs << job;
+    }
+    return jobs;
 }
 
 bool PrintSpooler::queueReady()
@@ -208,14 +346,23 @@ bool PrintSpooler::queueReady()
 PrintSpooler::JobState PrintSpooler::jobState(const QString &jobId)
 {
     const int number = jobNumber(jobId);
-    if (number <= 0)
-        return JobState::Unknown;
+    IppAnswer answer;
     // lpq lists only unfinished jobs and lpstat shows an aborted job as a
     // completed one: the job's own state tells them apart.
-    QString answer;
-    run(QStringLiteral("ipptool"),
-        {QStringLiteral("-tv"), jobUri(spooler, number), QStringLiteral("get-job-attributes.test")}, &answer);
-    return jobStateOf(answer);
+    if (number <= 0 || !ask(jobStateRequest, jobUri(spooler, number), answer))
+        return JobState::Unknown;
+    const JobState state = jobStateOf(answer);
+    if (state != JobState::Gone)
+        return state;
+    // "No such job" may come of an address the spooler does not serve: the
+    // job has gone only when the list of the user's unfinished jobs lacks it too.
+    QList<Job> jobs;
+    if (!ownJobs(jobs))
+        return JobState::Unknown;
+    for (const Job &job : qAsConst(jobs))
+        if (job.number == number)
+            return JobState::Unknown;
+    return JobState::Gone;
 }
 
 PrintSpooler::JobState PrintSpooler::awaitJob(const QString &jobId, int delayMs)
@@ -225,27 +372,53 @@ PrintSpooler::JobState PrintSpooler::awaitJob(const QString &jobId, int delayMs)
     for (;;) {
         const JobState state = jobState(jobId);
         const qint64 left = delayMs - waited.elapsed();
-        if (state == JobState::Completed || state == JobState::Ended || left <= 0)
+        if (hasEnded(state) || left <= 0)
             return state;
         QThread::msleep(ulong(qMin<qint64>(left, kPollMs)));
     }
 }
 
-PrintSpooler::JobState PrintSpooler::jobStateOf(const QString &answer)
+PrintSpooler::JobState PrintSpooler::withdraw(const QString &jobId)
 {
-    static const QRegularExpression line(QStringLiteral("^\\s*job-state \\(enum\\) = ([a-z-]+)\\s*$"),
-                                         QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = line.match(answer);
-    if (!m.hasMatch())
+    const int removal = removeNumber(jobNumber(jobId));
+    const JobState state = jobState(jobId);
+    // Without a record, a job the removal took leaves no more trace than a
+    // printed one: it has gone printed only when lprm found it gone already.
+    if (state == JobState::Gone && removal <= 0)
         return JobState::Unknown;
-    const QString state = m.captured(1);
-    if (state == QLatin1String("completed"))
+    return state;
+}
+
+bool PrintSpooler::hasEnded(JobState state)
+{
+    return state == JobState::Completed || state == JobState::Ended || state == JobState::Gone;
+}
+
+PrintSpooler::JobState PrintSpooler::jobStateOf(const IppAnswer &answer)
+{
+    if (!answer.answered())
+        return JobState::Unknown;
+    if (answer.status() == QLatin1String("client-error-not-found"))
+        return JobState::Gone;
+    if (!answer.status().startsWith(QLatin1String("successful-ok")))
+        return JobState::Unknown;
+    QStringList states;
+    for (const IppAnswer::Group &group : answer.groups())
+        states << IppAnswer::values(group, QStringLiteral("job-state"));
+    switch (states.size() == 1 ? positive(states.first()) : 0) {
+    case kCompleted:
         return JobState::Completed;
-    if (state == QLatin1String("aborted") || state == QLatin1String("canceled"))
+    case kCanceled:
+    case kAborted:
         return JobState::Ended;
-    if (state.startsWith(QLatin1String("pending")) || state.startsWith(QLatin1String("processing")))
+    case kPending:
+    case kHeld:
+    case kProcessing:
+    case kStopped:
         return JobState::Unfinished;
-    return JobState::Unknown;
+    default:
+        return JobState::Unknown;
+    }
 }
 
 bool PrintSpooler::isReady(const QString &queueState)

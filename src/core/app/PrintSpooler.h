@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "app/IppAnswer.h"
 
 // Talks to the print spooler through its command-line tools, started by
 // program name (found on PATH) with the child environment "LANG=en", so the
 // spooler answers with the English phrases matched here, plus the spooler the
 // program itself prints through (CUPS_SERVER: the spooler library's own
 // choice, from the environment or the user's client configuration), so the
-// queue asked is the queue printed on. Every command names the queue printed on.
+// queue asked is the queue printed on, and the user's home, where the spooler
+// library found the instance printed on. Every command names the queue printed
+// on; only lp names its instance.
 class PrintSpooler
 {
 public:
@@ -18,16 +23,29 @@ public:
     // Pause between two questions about a job that has not ended.
     static constexpr int kPollMs = 200;
 
-    // A job as the spooler tells it: only a completed job printed.
+    // A job as the spooler tells it: only a completed job printed, or one
+    // gone from a spooler that keeps no record of finished jobs.
     enum class JobState {
-        Unknown,     // not told (no answer, no such job)
+        Unknown,     // not told (no answer, or none that holds)
         Unfinished,  // pending, held, processing or stopped
         Completed,
-        Ended        // aborted or canceled: nothing printed
+        Ended,       // aborted or canceled: nothing printed
+        Gone         // no such job, nor among the user's unfinished ones
     };
 
-    // queue: the print queue the label goes to; empty: the spooler's default.
-    explicit PrintSpooler(const QString &queue = QString());
+    // An unfinished job as the spooler lists it to its owner.
+    struct Job
+    {
+        int number = 0;
+        QStringList titles;  // one, unless the spooler gives more
+        int state = 0;       // the printing protocol's number (4: held)
+        QString user;
+        QString origin;      // the host the job came from, as the spooler names it
+    };
+
+    // destination: the print queue the label goes to, "queue/instance" for an
+    // instance of it; empty: the spooler's default.
+    explicit PrintSpooler(const QString &destination = QString());
     ~PrintSpooler();
 
     // Runs "lpq" and gives its standard output. False when it could not be
@@ -45,10 +63,17 @@ public:
     bool release(const QString &jobId);
     // Runs "lprm" for that job only.
     bool removeJob(const QString &jobId);
-    // Removes this user's unfinished jobs of that title, listed with
-    // ipptool: a job the spooler took while lp gave no id. False when the
-    // list could not be had or a removal failed.
+    // Removes the job and tells the state it is left in: Gone only when lprm
+    // found it gone already.
+    JobState withdraw(const QString &jobId);
+    // Removes this user's unfinished jobs of that title: a job the spooler
+    // took while lp gave no id. False when the list could not be had or a
+    // removal failed.
     bool removeTitled(const QString &title);
+    // Removes this user's held label jobs made on this machine by runs of
+    // the program that have ended (killed between lp's answer and the
+    // release): never a job of a copy that may still run.
+    bool removeEndedRuns();
 
     // The queue is ready and takes jobs: asked with lpq, then with lpstat
     // when the queue is named. A spooler that cannot be asked, or whose jobs'
@@ -58,6 +83,15 @@ public:
     JobState jobState(const QString &jobId);
     // The job's state once it has ended, or at the latest after delayMs.
     JobState awaitJob(const QString &jobId, int delayMs);
+    // Completed, Ended or Gone.
+    static bool hasEnded(JobState state);
+
+    // The queue every question names: the part of a destination before "/".
+    static QString queueOf(const QString &destination);
+    // The title of a label job: the run's process id and its press.
+    static QString labelTitle(qint64 pid, int press);
+    // The process id in a label job's title, 0 when it is none.
+    static qint64 labelRun(const QString &title);
 
     // The server the spooler library prints through ("host:port" or a
     // socket's path); the environment's CUPS_SERVER without that library.
@@ -67,10 +101,13 @@ public:
     // The address of the queue on that server; of the whole server when no
     // queue is named.
     static QString queueUri(const QString &server, const QString &queue);
-    // The job numbers of that title in ipptool's "job-id,job-name" list.
-    static QList<int> jobsTitled(const QString &list, const QString &title);
-    // The state in ipptool's answer to a get-job-attributes request.
-    static JobState jobStateOf(const QString &answer);
+    // The answer lists jobs (some, or none).
+    static bool listsJobs(const IppAnswer &answer);
+    // The jobs listed in the answer to a Get-Jobs request.
+    static QList<Job> jobsOf(const IppAnswer &answer);
+    // The state in the answer to a Get-Job-Attributes request; Gone when the
+    // spooler says it has no such job.
+    static JobState jobStateOf(const IppAnswer &answer);
 
     // Ready: one line names the label printer and says it is ready.
     static bool isReady(const QString &queueState);
@@ -83,10 +120,18 @@ public:
     static int jobNumber(const QString &jobId);
 
 private:
+    // The tool's exit code; -1 when it could not be started, crashed or did not finish in time.
+    int call(const QString &program, const QStringList &arguments, QByteArray *output, int timeoutMs = kTimeoutMs);
     bool run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs = kTimeoutMs);
+    bool ask(const char *request, const QString &uri, IppAnswer &answer);
+    // This user's unfinished jobs on the queue, listed with ipptool. False
+    // when the list could not be had.
+    bool ownJobs(QList<Job> &jobs);
     QStringList queueArgument(const QString &option) const;
-    bool removeNumber(int jobNumber);
+    int removeNumber(int jobNumber);
+    bool madeHere(const QString &origin) const;
 
+    QString destination;
     QString queue;
     QString spooler;
     QProcess process;

@@ -155,6 +155,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         return Result::Busy;
 
     enterBusyState();
+    // A run killed between lp's answer and the release left its label held for good.
+    spooler.removeEndedRuns();
 
     QSettings &settings = App::kovraSettings();
     const int offsetX = settings.value(QStringLiteral("/Printer/offsetX"), 0).toInt();
@@ -198,7 +200,7 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     // within the label's delay; a job taken whose lp never answered is found
     // by this press's own title and removed.
     static int presses = 0;
-    const QString title = QStringLiteral("label %1-%2").arg(QCoreApplication::applicationPid()).arg(++presses);
+    const QString title = PrintSpooler::labelTitle(QCoreApplication::applicationPid(), ++presses);
     QString job;
     const bool complete = painted && fileComplete(file);
     const bool taken = complete && spooler.submit(file, title, job, qMax(PrintSpooler::kTimeoutMs, delay));
@@ -210,16 +212,16 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     }
 
     // Only this job is followed, and only a completed one printed: an
-    // aborted or canceled job leaves the queue as a printed one does.
+    // aborted or canceled job leaves the queue as a printed one does. A
+    // spooler that keeps no record of finished jobs tells neither: its job
+    // has gone.
     PrintSpooler::JobState state = PrintSpooler::JobState::Unknown;
     if (spooler.release(job))
         state = spooler.awaitJob(job, delay);
-    if (state != PrintSpooler::JobState::Completed && state != PrintSpooler::JobState::Ended) {
-        spooler.removeJob(job);
-        // A job that completed before it could be removed has printed.
-        state = spooler.jobState(job);
-    }
-    if (state == PrintSpooler::JobState::Completed) {
+    // A job that ended before it could be removed has printed, or not.
+    if (!PrintSpooler::hasEnded(state))
+        state = spooler.withdraw(job);
+    if (state == PrintSpooler::JobState::Completed || state == PrintSpooler::JobState::Gone) {
         leaveBusyState();
         clearFieldsAfterPrint();
         return Result::Printed;

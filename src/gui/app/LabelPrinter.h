@@ -32,7 +32,7 @@ public:
         Busy,            // a print is running: nothing done
         NoPrinter,       // no default printer: warned
         PrinterProblem,  // not painted, not taken, aborted or canceled, or not completed within the delay (removed): warned
-        Printed
+        Printed          // completed, or gone from a spooler that keeps no record of finished jobs
     };
 
     // window: parent of the message boxes; printButton and cameraPanel show

@@ -31,12 +31,24 @@ FakeSpooler::FakeSpooler(bool withLpq)
                  "if [ -e \"$d/lp.out\" ]; then /bin/cat \"$d/lp.out\"; exit 1; fi\n"
                  "case \" $* \" in *\" -H hold \"*) : > \"$d/held\" ;; esac\n"
                  "echo \"request id is LabelWriter-17 (1 file(s))\"\n");
-    // Each job completes at once, unless told otherwise.
+    // Each job completes at once, unless told otherwise. The list of one's
+    // unfinished jobs holds held labels of runs that ended, but another
+    // user's and one from another machine.
     script("ipptool", "echo \"ipptool $*\" >> \"$d/calls\"\n"
                       "s=$(/bin/cat \"$d/job.state\" 2>/dev/null || echo completed)\n"
                       "[ -e \"$d/held\" ] && s=pending-held\n"
                       "[ \"$s\" = hang ] && exec /bin/sleep 10\n"
-                      "echo \"        job-state (enum) = $s\"\n");
+                      "a() { printf '<plist><dict><key>Tests</key><array><dict><key>StatusCode</key><string>%s</string>"
+                      "<key>ResponseAttributes</key><array><dict><key>attributes-charset</key><string>utf-8</string>"
+                      "</dict>%s</array></dict></array></dict></plist>\\n' \"$@\"; }\n"
+                      "j() { printf '<dict><key>job-id</key><integer>%s</integer><key>job-name</key><string>%s</string>"
+                      "<key>job-state</key><integer>4</integer><key>job-originating-user-name</key><string>%s</string>"
+                      "<key>job-originating-host-name</key><string>%s</string></dict>' \"$@\"; }\n"
+                      "case $2 in */jobs/*) ;; *) a successful-ok \"$(j 18 'label 2147483647-1' other localhost)"
+                      "$(j 19 'label 2147483647-2' \"$(id -un)\" 192.0.2.1)\"; exit ;; esac\n"
+                      "case $s in pending-held) n=4 ;; processing) n=5 ;; canceled) n=7 ;; aborted) n=8 ;; completed) n=9 ;;"
+                      " *) n=3 ;; esac\n"
+                      "a successful-ok \"<dict><key>job-state</key><integer>$n</integer></dict>\"\n");
     qputenv("PATH", m_bin.toLocal8Bit());
 }
 

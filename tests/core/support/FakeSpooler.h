@@ -6,13 +6,15 @@
 #include <QTemporaryDir>
 
 // Fake spooler tools in a folder of their own, which becomes the whole PATH
-// while the object lives. The child sees only LANG=en, so the fakes find their
-// canned answers beside themselves: lpq answers its n-th call with the file
+// while the object lives. The child sees LANG=en (and HOME), so the fakes find
+// their canned answers beside themselves: lpq answers its n-th call with the file
 // "lpq.<n>" (or "lpq.out"), hangs when "lpq.<n>.hang" exists, and records its
 // environment; lpstat says the queue named accepts requests and lp takes each
 // job as "LabelWriter-17" unless told otherwise (held while "-H hold" asked
 // for it, until "lp -i <id> -H resume"), ipptool tells it completed unless
-// told otherwise, lprm cancels it; every tool logs its calls.
+// told otherwise (and lists no own job to remove: held labels of ended runs,
+// but another user's and another machine's), lprm cancels it; every tool logs
+// its calls.
 class FakeSpooler
 {
 public:
