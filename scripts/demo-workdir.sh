@@ -1,7 +1,8 @@
 # Sourced by the demo scripts (ROOT and BUILD set): finding the program
-# running in a demo working directory, starting the simulators and preparing
-# a demo working directory (one way for every script), and starting a virtual
-# display. Each
+# running in a demo working directory, refusing folders another user could
+# change (label-queue.sh sources it for that rule too), starting the
+# simulators and preparing a demo working directory (one way for every
+# script), and starting a virtual display. Each
 # function sets the variables named with it in the caller's shell, so its
 # clean-up can stop what was started.
 
@@ -50,17 +51,66 @@ demo_in_execution() {
 }
 
 # demo_lock_refusal DEMO: why the program's start would refuse DEMO/T8A_M.lock
-# (nothing when it would take it): it takes no link, only a regular file of
-# one name. The demo says so before it starts anything, rather than leave the
-# program's refusal on a virtual display nobody sees.
+# (nothing when it would take it): it opens it for writing, following no
+# link, and takes only a regular file of one name. The demo says so before it
+# starts anything, rather than leave the program's refusal on a virtual
+# display nobody sees.
 demo_lock_refusal() {
     if [ -L "$1/T8A_M.lock" ]; then
         echo "a symbolic link, not a file of its own"
     elif [ -e "$1/T8A_M.lock" ] && [ ! -f "$1/T8A_M.lock" ]; then
         echo "not a regular file"
+    elif { [ -e "$1/T8A_M.lock" ] && [ ! -w "$1/T8A_M.lock" ]; } ||
+        { [ ! -e "$1/T8A_M.lock" ] && [ -d "$1" ] && [ ! -w "$1" ]; }; then
+        echo "Permission denied"
     elif [ -f "$1/T8A_M.lock" ] && [ "$(stat -c %h "$1/T8A_M.lock")" -gt 1 ]; then
         echo "a file with other names too"
     fi
+}
+
+# folder_refusal FOLDER: why another user could change what lies in FOLDER
+# (nothing when none can): FOLDER, a folder above it or a link on the way
+# belongs to a user other than this one and the system's administrator, or
+# its group or others may write into it (a folder above only without the
+# sticky bit, which keeps their hands off what is not theirs). A folder not
+# made yet is judged by the folders above it; links both as written and
+# where they lead.
+folder_refusal() {
+    case "$1" in /*) set -- "$1" ;; *) set -- "$(pwd)/$1" ;; esac
+    for path in "$1" "$(readlink -m "$1")"; do
+        top=1
+        while :; do
+            if [ -e "${path:-/}" ] || [ -L "${path:-/}" ]; then
+                set -- $(stat -c '%u %a %U %G %F' "${path:-/}")
+                if [ "$1" -ne 0 ] && [ "$1" -ne "$(id -u)" ]; then
+                    echo "${path:-/} belongs to another user ($3)"
+                    return
+                elif [ "$5" != symbolic ] && [ $((0$2 & 022)) -ne 0 ] &&
+                    { [ $top = 1 ] || [ $((0$2 & 01000)) -eq 0 ]; }; then
+                    [ $((0$2 & 002)) -ne 0 ] && echo "${path:-/} is writable by other users" ||
+                        echo "${path:-/} is writable by its group ($4)"
+                    return
+                fi
+            fi
+            top=0
+            [ -n "$path" ] || break
+            path=${path%/*}
+        done
+    done
+}
+
+# demo_folder_refusal DEMO: why the demo would not work in DEMO (nothing when
+# it would): DEMO or its labels folder is one another user can change. Both
+# are made first where the folders above allow, so one another user made
+# there just before is judged too.
+demo_folder_refusal() {
+    for pass in before made; do
+        [ $pass = before ] || mkdir -p "$1/labels" 2>/dev/null || true
+        for folder in "working folder:$1" "labels folder:$1/labels"; do
+            why=$(folder_refusal "${folder#*:}")
+            [ -z "$why" ] || { echo "the ${folder%%:*} ${folder#*:}: $why"; return; }
+        done
+    done
 }
 
 # start_axb_sim LOG CHANNEL: starts the board simulator with its output in
