@@ -161,16 +161,18 @@ prepare_demo_workdir() {
 
 # start_label_printer FOLDER: the demo's label printer, a print spooler of its
 # own (scripts/label-queue.sh) whose queue "LabelWriter" writes each label as
-# FOLDER/label-<job>.pdf; the machine's own printers stay as they are. Exports
-# CUPS_SERVER for the programs started from here and sets LABELS (stopped by
-# stop_demo_processes). Where no such spooler can be started, says why and
-# points CUPS_SERVER at no spooler at all, so a label print says "Printer is
-# not ready" rather than reach a printer of the machine.
+# FOLDER/label-<job>.pdf; the machine's own printers stay as they are. Its
+# state lies in a folder of the run's own, set in LABELS before the spooler
+# starts, so whatever ends the run, even while it starts, stops it with the
+# rest (stop_demo_processes). Exports CUPS_SERVER for the programs started
+# from here. Where no such spooler can be started, says why and points
+# CUPS_SERVER at no spooler at all, so a label print says "Printer is not
+# ready" rather than reach a printer of the machine.
 start_label_printer() {
     mkdir -p "$1"
+    LABELS=$(mktemp -d "${TMPDIR:-/tmp}/t8a-spooler.XXXXXX")
     # Its first line on success, why not on failure.
-    if said=$("$ROOT/scripts/label-queue.sh" start "$1" LabelWriter 2>&1); then
-        LABELS="$1"
+    if said=$("$ROOT/scripts/label-queue.sh" start "$LABELS" "$1" LabelWriter 2>&1); then
         export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
@@ -205,11 +207,11 @@ private_runtime_dir() {
 
 # stop_demo_processes: stops what the script started (APP, SIM, CNC, DM, RFID,
 # XVFB: each when set), the program first, then the label printer's spooler
-# (LABELS, its labels kept), and removes RUNTIME when set.
+# (its state in LABELS, the labels kept), and removes RUNTIME when set.
 stop_demo_processes() {
     for pid in "$APP" "$SIM" "$CNC" "$DM" "$RFID" "$XVFB"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
-    [ -z "$LABELS" ] || "$ROOT/scripts/label-queue.sh" stop "$LABELS" || true
+    [ -z "$LABELS" ] || { "$ROOT/scripts/label-queue.sh" stop "$LABELS" && rmdir "$LABELS"; } || true
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
 }
