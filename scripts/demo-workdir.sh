@@ -14,6 +14,7 @@ CNC=""
 DM=""
 RFID=""
 XVFB=""
+XAUTH_DIR=""
 LABELS=""
 
 # at_end CLEANUP: runs the command CLEANUP once when the script ends, however
@@ -183,16 +184,37 @@ start_label_printer() {
     fi
 }
 
-# start_virtual_display: starts Xvfb (1024x768) on the first free display;
-# sets XVFB (its process) and exports DISPLAY.
+# start_virtual_display: starts Xvfb (1024x768) on a display it finds free
+# itself (-displayfd: one another user's server holds, even one whose files
+# were removed, is never taken). It admits only a client that shows the
+# run's own cookie, kept in XAUTHORITY in a folder of the run's own (mode
+# 0700, removed by stop_demo_processes): the program and the demo's tools,
+# no other user. Sets XVFB (its process) and exports DISPLAY and XAUTHORITY;
+# says why and returns non-zero unless that very server answers with the
+# cookie.
 start_virtual_display() {
-    n=99
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XAUTH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/t8a-display.XXXXXX") || return 1
+    export XAUTHORITY="$XAUTH_DIR/authority"
+    # Its number is known only once it runs (in the file made here, before
+    # the server starts): one entry holds the cookie for any display
+    # (address family "wild").
+    : >"$XAUTHORITY"
+    : >"$XAUTH_DIR/display"
+    echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(mcookie)" |
+        xauth -q -f "$XAUTHORITY" nmerge - || return 1
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp \
+        3>"$XAUTH_DIR/display" >"$XAUTH_DIR/xvfb.log" 2>&1 &
     XVFB=$!
-    export DISPLAY=":$n"
     i=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    while [ "$(wc -l <"$XAUTH_DIR/display")" -eq 0 ] && [ -e "/proc/$XVFB/exe" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    export DISPLAY=":$(head -n 1 "$XAUTH_DIR/display")"
+    if [ "$DISPLAY" = ":" ] || ! xdpyinfo >/dev/null 2>&1 || [ ! -e "/proc/$XVFB/exe" ]; then
+        echo "demo: the virtual display did not start as the demo's own: $(tail -n 1 "$XAUTH_DIR/xvfb.log")" >&2
+        return 1
+    fi
 }
 
 # private_runtime_dir: where the session has no runtime folder (XDG_RUNTIME_DIR
@@ -207,11 +229,13 @@ private_runtime_dir() {
 
 # stop_demo_processes: stops what the script started (APP, SIM, CNC, DM, RFID,
 # XVFB: each when set), the program first, then the label printer's spooler
-# (its state in LABELS, the labels kept), and removes RUNTIME when set.
+# (its state in LABELS, the labels kept), and removes RUNTIME and XAUTH_DIR
+# when set.
 stop_demo_processes() {
     for pid in "$APP" "$SIM" "$CNC" "$DM" "$RFID" "$XVFB"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
     [ -z "$LABELS" ] || { "$ROOT/scripts/label-queue.sh" stop "$LABELS" && rmdir "$LABELS"; } || true
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
+    [ -z "$XAUTH_DIR" ] || rm -rf "$XAUTH_DIR"
 }

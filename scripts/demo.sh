@@ -76,7 +76,7 @@ prepare_demo_workdir "$DEMO"
 start_label_printer "$DEMO/labels"
 
 if [ -z "$DISPLAY" ]; then
-    start_virtual_display
+    start_virtual_display || exit 1
     echo "demo: no X display, running on the virtual display $DISPLAY"
 fi
 
