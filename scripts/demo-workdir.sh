@@ -1,7 +1,8 @@
 # Sourced by the demo scripts (ROOT and BUILD set): finding the program
-# running in a demo working directory, starting the simulators and preparing
-# a demo working directory (one way for every script), and starting a virtual
-# display. Each
+# running in a demo working directory, refusing folders another user could
+# change (label-queue.sh sources it for that rule too), starting the
+# simulators and preparing a demo working directory (one way for every
+# script), and starting a virtual display. Each
 # function sets the variables named with it in the caller's shell, so its
 # clean-up can stop what was started.
 
@@ -13,6 +14,7 @@ CNC=""
 DM=""
 RFID=""
 XVFB=""
+XAUTH_DIR=""
 LABELS=""
 
 # at_end CLEANUP: runs the command CLEANUP once when the script ends, however
@@ -50,17 +52,66 @@ demo_in_execution() {
 }
 
 # demo_lock_refusal DEMO: why the program's start would refuse DEMO/T8A_M.lock
-# (nothing when it would take it): it takes no link, only a regular file of
-# one name. The demo says so before it starts anything, rather than leave the
-# program's refusal on a virtual display nobody sees.
+# (nothing when it would take it): it opens it for writing, following no
+# link, and takes only a regular file of one name. The demo says so before it
+# starts anything, rather than leave the program's refusal on a virtual
+# display nobody sees.
 demo_lock_refusal() {
     if [ -L "$1/T8A_M.lock" ]; then
         echo "a symbolic link, not a file of its own"
     elif [ -e "$1/T8A_M.lock" ] && [ ! -f "$1/T8A_M.lock" ]; then
         echo "not a regular file"
+    elif { [ -e "$1/T8A_M.lock" ] && [ ! -w "$1/T8A_M.lock" ]; } ||
+        { [ ! -e "$1/T8A_M.lock" ] && [ -d "$1" ] && [ ! -w "$1" ]; }; then
+        echo "Permission denied"
     elif [ -f "$1/T8A_M.lock" ] && [ "$(stat -c %h "$1/T8A_M.lock")" -gt 1 ]; then
         echo "a file with other names too"
     fi
+}
+
+# folder_refusal FOLDER: why another user could change what lies in FOLDER
+# (nothing when none can): FOLDER, a folder above it or a link on the way
+# belongs to a user other than this one and the system's administrator, or
+# its group or others may write into it (a folder above only without the
+# sticky bit, which keeps their hands off what is not theirs). A folder not
+# made yet is judged by the folders above it; links both as written and
+# where they lead.
+folder_refusal() {
+    case "$1" in /*) set -- "$1" ;; *) set -- "$(pwd)/$1" ;; esac
+    for path in "$1" "$(readlink -m "$1")"; do
+        top=1
+        while :; do
+            if [ -e "${path:-/}" ] || [ -L "${path:-/}" ]; then
+                set -- $(stat -c '%u %a %U %G %F' "${path:-/}")
+                if [ "$1" -ne 0 ] && [ "$1" -ne "$(id -u)" ]; then
+                    echo "${path:-/} belongs to another user ($3)"
+                    return
+                elif [ "$5" != symbolic ] && [ $((0$2 & 022)) -ne 0 ] &&
+                    { [ $top = 1 ] || [ $((0$2 & 01000)) -eq 0 ]; }; then
+                    [ $((0$2 & 002)) -ne 0 ] && echo "${path:-/} is writable by other users" ||
+                        echo "${path:-/} is writable by its group ($4)"
+                    return
+                fi
+            fi
+            top=0
+            [ -n "$path" ] || break
+            path=${path%/*}
+        done
+    done
+}
+
+# demo_folder_refusal DEMO: why the demo would not work in DEMO (nothing when
+# it would): DEMO or its labels folder is one another user can change. Both
+# are made first where the folders above allow, so one another user made
+# there just before is judged too.
+demo_folder_refusal() {
+    for pass in before made; do
+        [ $pass = before ] || mkdir -p "$1/labels" 2>/dev/null || true
+        for folder in "working folder:$1" "labels folder:$1/labels"; do
+            why=$(folder_refusal "${folder#*:}")
+            [ -z "$why" ] || { echo "the ${folder%%:*} ${folder#*:}: $why"; return; }
+        done
+    done
 }
 
 # start_axb_sim LOG CHANNEL: starts the board simulator with its output in
@@ -111,16 +162,18 @@ prepare_demo_workdir() {
 
 # start_label_printer FOLDER: the demo's label printer, a print spooler of its
 # own (scripts/label-queue.sh) whose queue "LabelWriter" writes each label as
-# FOLDER/label-<job>.pdf; the machine's own printers stay as they are. Exports
-# CUPS_SERVER for the programs started from here and sets LABELS (stopped by
-# stop_demo_processes). Where no such spooler can be started, says why and
-# points CUPS_SERVER at no spooler at all, so a label print says "Printer is
-# not ready" rather than reach a printer of the machine.
+# FOLDER/label-<job>.pdf; the machine's own printers stay as they are. Its
+# state lies in a folder of the run's own, set in LABELS before the spooler
+# starts, so whatever ends the run, even while it starts, stops it with the
+# rest (stop_demo_processes). Exports CUPS_SERVER for the programs started
+# from here. Where no such spooler can be started, says why and points
+# CUPS_SERVER at no spooler at all, so a label print says "Printer is not
+# ready" rather than reach a printer of the machine.
 start_label_printer() {
     mkdir -p "$1"
+    LABELS=$(mktemp -d "${TMPDIR:-/tmp}/t8a-spooler.XXXXXX")
     # Its first line on success, why not on failure.
-    if said=$("$ROOT/scripts/label-queue.sh" start "$1" LabelWriter 2>&1); then
-        LABELS="$1"
+    if said=$("$ROOT/scripts/label-queue.sh" start "$LABELS" "$1" LabelWriter 2>&1); then
         export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
@@ -131,16 +184,37 @@ start_label_printer() {
     fi
 }
 
-# start_virtual_display: starts Xvfb (1024x768) on the first free display;
-# sets XVFB (its process) and exports DISPLAY.
+# start_virtual_display: starts Xvfb (1024x768) on a display it finds free
+# itself (-displayfd: one another user's server holds, even one whose files
+# were removed, is never taken). It admits only a client that shows the
+# run's own cookie, kept in XAUTHORITY in a folder of the run's own (mode
+# 0700, removed by stop_demo_processes): the program and the demo's tools,
+# no other user. Sets XVFB (its process) and exports DISPLAY and XAUTHORITY;
+# says why and returns non-zero unless that very server answers with the
+# cookie.
 start_virtual_display() {
-    n=99
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XAUTH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/t8a-display.XXXXXX") || return 1
+    export XAUTHORITY="$XAUTH_DIR/authority"
+    # Its number is known only once it runs (in the file made here, before
+    # the server starts): one entry holds the cookie for any display
+    # (address family "wild").
+    : >"$XAUTHORITY"
+    : >"$XAUTH_DIR/display"
+    echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(mcookie)" |
+        xauth -q -f "$XAUTHORITY" nmerge - || return 1
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp \
+        3>"$XAUTH_DIR/display" >"$XAUTH_DIR/xvfb.log" 2>&1 &
     XVFB=$!
-    export DISPLAY=":$n"
     i=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    while [ "$(wc -l <"$XAUTH_DIR/display")" -eq 0 ] && [ -e "/proc/$XVFB/exe" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    export DISPLAY=":$(head -n 1 "$XAUTH_DIR/display")"
+    if [ "$DISPLAY" = ":" ] || ! xdpyinfo >/dev/null 2>&1 || [ ! -e "/proc/$XVFB/exe" ]; then
+        echo "demo: the virtual display did not start as the demo's own: $(tail -n 1 "$XAUTH_DIR/xvfb.log")" >&2
+        return 1
+    fi
 }
 
 # private_runtime_dir: where the session has no runtime folder (XDG_RUNTIME_DIR
@@ -155,11 +229,13 @@ private_runtime_dir() {
 
 # stop_demo_processes: stops what the script started (APP, SIM, CNC, DM, RFID,
 # XVFB: each when set), the program first, then the label printer's spooler
-# (LABELS, its labels kept), and removes RUNTIME when set.
+# (its state in LABELS, the labels kept), and removes RUNTIME and XAUTH_DIR
+# when set.
 stop_demo_processes() {
     for pid in "$APP" "$SIM" "$CNC" "$DM" "$RFID" "$XVFB"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
-    [ -z "$LABELS" ] || "$ROOT/scripts/label-queue.sh" stop "$LABELS" || true
+    [ -z "$LABELS" ] || { "$ROOT/scripts/label-queue.sh" stop "$LABELS" && rmdir "$LABELS"; } || true
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
+    [ -z "$XAUTH_DIR" ] || rm -rf "$XAUTH_DIR"
 }

@@ -5,7 +5,9 @@
 # there is none, on a virtual one (Xvfb). Stopping the program (or this
 # script) stops the simulators. While the program already runs in the demo
 # working directory it refuses, as the program would, before it starts or
-# writes anything: the running demo keeps its simulators and settings.
+# writes anything: the running demo keeps its simulators and settings. So it
+# does with a working folder another user could change, and a lock file the
+# program would not take.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,6 +16,13 @@ ROOT=$(pwd)
 BUILD="${T8A_DEMO_BUILD:-$ROOT/build-demo}"
 . "$ROOT/scripts/demo-workdir.sh"
 DEMO="${T8A_DEMO_DIR:-$BUILD/demo}"
+# What it starts runs as this user, often the system's administrator: in no
+# folder another user could change under it.
+refusal=$(demo_folder_refusal "$DEMO")
+if [ -n "$refusal" ]; then
+    echo "demo: Refusing $refusal" >&2
+    exit 1
+fi
 refusal=$(demo_lock_refusal "$DEMO")
 if [ -n "$refusal" ]; then
     echo "demo: Unable to take the lock file $DEMO/T8A_M.lock: $refusal" >&2
@@ -67,7 +76,7 @@ prepare_demo_workdir "$DEMO"
 start_label_printer "$DEMO/labels"
 
 if [ -z "$DISPLAY" ]; then
-    start_virtual_display
+    start_virtual_display || exit 1
     echo "demo: no X display, running on the virtual display $DISPLAY"
 fi
 

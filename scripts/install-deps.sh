@@ -8,6 +8,8 @@ set -e
 PKGS="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools qttools5-dev-tools \
 libqt5sql5-sqlite libqt5script5 qtscript5-dev libv4l-dev \
 xvfb xauth cups-client"
+# The demo's virtual display is checked to answer with the demo's cookie.
+PKGS="$PKGS x11-utils"
 # The tests count the database work the program does between two turns of
 # its thread on the connection the SQL driver opened.
 PKGS="$PKGS libsqlite3-dev"

@@ -1,56 +1,77 @@
 #!/bin/sh
 # A print spooler of its own for the label printer, touching none of the
-# machine's printers: a private cupsd in FOLDER/spooler, reached only through
-# its own socket, with one queue that writes each job it prints as a PDF file
-# FOLDER/label-<job>.pdf. Only the user who started it uses it: its socket's
-# folder is closed to others, and it takes a request only from a client whose
-# process the socket shows to be that user, whatever name the client says.
+# machine's printers: a private cupsd whose configuration, socket, job files
+# and logs lie in STATE, a folder of the caller's own that only it can enter
+# (mode 0700, made afresh: mktemp -d), reached only through its own socket,
+# with one queue that writes each job it prints as a PDF file
+# FOLDER/label-<job>.pdf: only the label files go into FOLDER. Only the user
+# who started it uses it: it takes a request only from a client whose process
+# the socket shows to be that user, whatever name the client says. Neither
+# folder, nor any folder above them, may be one another user can change.
 # Job numbers go on from the labels already in FOLDER, and no file there is
 # ever replaced.
 #
-#   label-queue.sh start FOLDER [QUEUE]   prints the socket (CUPS_SERVER) on
-#                                         its first line; says why and exits 1
-#                                         where no spooler can be started
-#   label-queue.sh stop FOLDER            stops that spooler, removes its state
+#   label-queue.sh start STATE FOLDER [QUEUE]   prints the socket (CUPS_SERVER)
+#                                               on its first line; says why and
+#                                               exits 1 where no spooler can be
+#                                               started
+#   label-queue.sh stop STATE                   stops that spooler, empties STATE
 #
-# While FOLDER/spooler/hold exists, the queue's device keeps each job (up to
-# a minute): a job stuck at the printer. LABEL_QUEUE_HISTORY=No starts a
-# spooler that keeps no record of finished jobs, as some sites set theirs.
+# A start cut short (Ctrl-C, a hang-up, a TERM) stops what it started. While
+# STATE/hold exists, the queue's device keeps each job (up to a minute): a job
+# stuck at the printer. LABEL_QUEUE_HISTORY=No starts a spooler that keeps no
+# record of finished jobs, as some sites set theirs.
 set -e
-[ $# -ge 2 ] || { echo "usage: $0 start|stop FOLDER [QUEUE]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 start STATE FOLDER [QUEUE] | stop STATE" >&2; exit 2; }
 ACTION=$1
-FOLDER=$(cd "$2" && pwd)
-QUEUE=${3:-LabelWriter}
-STATE="$FOLDER/spooler"
-SOCKET="$STATE/socket/cups.sock"
+STATE=$2
 CUPSD=$(command -v cupsd || echo /usr/sbin/cupsd)
+# The rule for folders no other user can change, the demo's own.
+. "$(dirname "$0")/demo-workdir.sh"
 
-# ours PID: PID is this folder's spooler, the daemon run on its own
-# configuration, not whatever process took a leftover pid file's number
-# after a crash.
+# ours PID: PID is this spooler, the daemon run on its own configuration,
+# not whatever process took a leftover pid file's number after a crash; its
+# program may have been replaced on disk since it started (an upgrade: /proc
+# then names it "... (deleted)").
 ours() {
     case "$1" in '' | *[!0-9]*) return 1 ;; esac
-    [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$CUPSD")" ] &&
+    running=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
+    [ "${running% (deleted)}" = "$(readlink -f "$CUPSD")" ] &&
         tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | grep -qxF "$STATE/conf/cupsd.conf"
 }
 
+# stop: ends the daemon of STATE, also one this start has only just started
+# (its pid not written yet, as when a signal cuts the start short there),
+# and empties STATE. A daemon caught before it runs finds no configuration.
 stop() {
-    if [ -f "$STATE/cupsd.pid" ]; then
-        pid=$(cat "$STATE/cupsd.pid")
-        if ours "$pid" && kill "$pid" 2>/dev/null; then
-            i=0
-            while ours "$pid" && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-        fi
+    pid=$(cat "$STATE/cupsd.pid" 2>/dev/null) || pid=$!
+    if ours "$pid" && kill "$pid" 2>/dev/null; then
+        i=0
+        while ours "$pid" && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
     fi
-    rm -rf "$STATE"
+    find "$STATE" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
 }
 
+# STATE: a folder of this user's own that no other can enter or change.
+[ -d "$STATE" ] && [ ! -L "$STATE" ] && [ "$(stat -c %u:%a "$STATE")" = "$(id -u):700" ] &&
+    STATE=$(cd -P "$STATE" && pwd) && [ -z "$(folder_refusal "$STATE")" ] || {
+    echo "the spooler's folder $STATE is not a private folder of this user's own (mode 0700)" >&2
+    exit 1
+}
+SOCKET="$STATE/socket/cups.sock"
 case "$ACTION" in
 stop) stop; exit 0 ;;
 start) ;;
 *) echo "$0: unknown action $ACTION" >&2; exit 2 ;;
 esac
-
+[ $# -ge 3 ] || { echo "usage: $0 start STATE FOLDER [QUEUE]" >&2; exit 2; }
+FOLDER=$(cd "$3" && pwd)
+QUEUE=${4:-LabelWriter}
+refusal=$(folder_refusal "$FOLDER")
+if [ -n "$refusal" ]; then
+    echo "the labels folder $FOLDER: $refusal" >&2
+    exit 1
+fi
 if [ ! -x "$CUPSD" ]; then
     echo "no print spooler daemon (cupsd) on this machine" >&2
     exit 1
@@ -62,6 +83,9 @@ fi
 OWNER=$(id -un)
 HISTORY=${LABEL_QUEUE_HISTORY:-Yes}
 case "$HISTORY" in Yes | No) ;; *) echo "$0: LABEL_QUEUE_HISTORY is Yes or No" >&2; exit 2 ;; esac
+trap 'stop; exit 129' HUP
+trap 'stop; exit 130' INT
+trap 'stop; exit 143' TERM
 stop
 # The next job number: past every label already there, so a new start
 # names no label of an earlier run.
@@ -74,8 +98,8 @@ for f in "$FOLDER"/label-*.pdf; do
     [ "${n:-0}" -le "$last" ] || last=$n
 done
 mkdir -p "$STATE/conf/ppd" "$STATE/conf/ssl" "$STATE/spool/tmp" "$STATE/cache" "$STATE/log" "$STATE/run" \
-    "$STATE/bin/backend" "$STATE/bin/filter" "$STATE/socket" "$STATE/out"
-chmod 0700 "$STATE/socket" "$STATE/out"
+    "$STATE/bin/backend" "$STATE/bin/filter" "$STATE/socket"
+chmod 0700 "$STATE/socket"
 # The spooler's own programs, and the device that writes the PDF files.
 for d in /usr/lib/cups/*; do
     [ "${d##*/}" = backend ] || [ "${d##*/}" = filter ] || ln -s "$d" "$STATE/bin/${d##*/}"
@@ -86,20 +110,20 @@ quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 cat >"$STATE/bin/backend/labelpdf" <<BACKEND
 #!/bin/sh
 # labelpdf:FOLDER: each job as FOLDER/label-<job>.pdf, written whole in a new
-# file of its own, in a folder only it uses, before it is named so. It writes
-# in no other folder, follows no link and replaces no file: a name already
-# taken fails the job.
+# hidden file of its own there before it is named so. It writes in no other
+# folder, follows no link and replaces no file: a name already taken fails
+# the job.
 if [ \$# -eq 0 ]; then
     echo 'direct labelpdf "Unknown" "Label PDF files"'
     exit 0
 fi
 dir=$(quoted "$FOLDER")
-out=$(quoted "$STATE/out")
 [ "\${DEVICE_URI#labelpdf:}" = "\$dir" ] || { echo "ERROR: labels go to \$dir only" >&2; exit 1; }
 case "\$1" in '' | *[!0-9]*) exit 1 ;; esac
 n=0
 while [ -e $(quoted "$STATE/hold") ] && [ \$n -lt 600 ]; do sleep 0.1; n=\$((n + 1)); done
-tmp=\$(mktemp "\$out/label-\$1.XXXXXX") || exit 1
+tmp=\$(mktemp "\$dir/.label-\$1.XXXXXX") || exit 1
+trap 'rm -f "\$tmp"; exit 1' HUP INT TERM
 if { if [ -n "\$6" ]; then cat "\$6"; else cat; fi >"\$tmp"; } && chmod 0644 "\$tmp" &&
     mv -T --no-clobber "\$tmp" "\$dir/label-\$1.pdf" && [ ! -e "\$tmp" ]; then
     exit 0
@@ -109,7 +133,6 @@ echo "ERROR: label-\$1.pdf not written" >&2
 exit 1
 BACKEND
 chmod 0700 "$STATE/bin/backend/labelpdf"
-chmod 0755 "$STATE" "$STATE/bin" "$STATE/bin/backend" "$STATE/bin/filter"
 cat >"$STATE/conf/cups-files.conf" <<CONF
 ServerRoot $STATE/conf
 ServerBin $STATE/bin

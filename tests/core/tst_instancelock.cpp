@@ -161,6 +161,8 @@ void TestInstanceLock::demoScriptFindsTheProgram_data()
     QTest::newRow("no lock") << "" << false << "";
     QTest::newRow("a link as the lock file") << "link" << false << "a symbolic link, not a file of its own";
     QTest::newRow("a folder as the lock file") << "folder" << false << "not a regular file";
+    QTest::newRow("a working folder of another user")
+        << "other's folder" << false << "the working folder <wd>: <wd> belongs to another user (nobody)";
 }
 
 // The demo script refuses a second start before it starts or writes anything,
@@ -185,17 +187,22 @@ void TestInstanceLock::demoScriptFindsTheProgram()
         QVERIFY(wd.writeFile("kept.txt", "kept\n") && QFile::link("kept.txt", wd.filePath("T8A_M.lock")));
     } else if (lock == "folder") {
         QVERIFY(QDir(wd.path()).mkdir("T8A_M.lock"));
+    } else if (lock == "other's folder") {
+        if (::geteuid() != 0)
+            QSKIP("only the super user may give a folder away");
+        QVERIFY(QProcess::execute("chown", {"nobody", wd.path()}) == 0);
     } else if (!lock.isEmpty()) {
         QVERIFY(wd.writeFile("T8A_M.lock", lock.toUtf8()));
     }
 
     QProcess script;
-    script.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && demo_lock_refusal \"$1\" && demo_in_execution \"$1\"",
+    script.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && demo_folder_refusal \"$1\" && demo_lock_refusal \"$1\" "
+                              "&& demo_in_execution \"$1\"",
                         QString::fromLocal8Bit(qgetenv("T8A_SOURCE_DIR")), wd.path()});
     QVERIFY(script.waitForFinished(10000));
     QCOMPARE(script.readAllStandardError(), QByteArray());
     QCOMPARE(script.exitCode() == 0, inExecution);
-    QCOMPARE(QString::fromUtf8(script.readAllStandardOutput()).trimmed(), refusal);
+    QCOMPARE(QString::fromUtf8(script.readAllStandardOutput()).trimmed(), refusal.replace("<wd>", wd.path()));
     InstanceLock second;
     QCOMPARE(second.acquire() == InstanceLock::HeldByOther, inExecution);
 

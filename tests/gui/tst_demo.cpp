@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "axis/cdemo.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ScopedLocale.h"
@@ -69,6 +71,7 @@ private slots:
     void spindleBlur();
     void closeIgnored();
     void screenshots();
+    void virtualDisplay();
 };
 
 void TestDemo::samples()
@@ -331,6 +334,29 @@ void TestDemo::screenshots()
     child<QDial>(demo, "dialAngle")->setValue(30);
     saveScreenshot(&demo, "demo-panel-tool02");
     QVERIFY(boxes.boxes().isEmpty());
+}
+
+// The demo's clients reach the server it started, not another user's whose files were gone; no other user its.
+void TestDemo::virtualDisplay()
+{
+    if (::geteuid() != 0)
+        QSKIP("only the super user may act as another user");
+    int n = 99;
+    while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
+        ++n;
+    const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ", x = QString::number(n);
+    QProcess other, demo;
+    other.start("sh", {"-c", "exec " + nobody + "Xvfb :" + x + " -screen 0 640x480x24 -nolisten tcp"});
+    QTRY_VERIFY(QFile::exists("/tmp/.X11-unix/X" + x));
+    QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x) && QFile::remove("/tmp/.X" + x + "-lock"));
+    demo.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && at_end stop_demo_processes && start_virtual_display && "
+                            "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
+                            "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }",
+                      qEnvironmentVariable("T8A_SOURCE_DIR")});
+    QVERIFY(demo.waitForFinished(30000));
+    other.terminate();
+    QVERIFY(other.waitForFinished(10000));
+    QCOMPARE(demo.readAllStandardOutput(), QByteArray("1024x768\n"));
 }
 
 QTEST_MAIN(TestDemo)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <csignal>
 #include <memory>
 
 #include "app/LabelPainter.h"
@@ -809,6 +810,8 @@ void TestLabel::realSpooler_data()
     QTest::newRow("another user adds a queue, cancels") << "other user" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("stale pid file") << "stale pid" << int(R::Printed) << QString() << 1 << false;
     QTest::newRow("restarted over a label of before") << "restarted" << int(R::Printed) << QString() << 2 << false;
+    QTest::newRow("Ctrl-C while the demo's spooler starts") << "demo INT" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("demo alone hung up as it starts") << "demo HUP" << int(R::Printed) << QString() << 1 << false;
     // Its device fails: the job leaves the queue as a printed one does.
     QTest::newRow("abort-job queue") << "printer aborts" << int(R::PrinterProblem) << problem << 0 << false;
     QTest::newRow("lp answers late") << "late lp" << int(R::Printed) << QString() << 1 << false;
@@ -934,19 +937,35 @@ void TestLabel::realSpooler()
     if (state == "other user") {  // in its own name or the owner's, even let into the socket's folder
         const QString socketFolder = QFileInfo(qEnvironmentVariable("CUPS_SERVER")).path();
         const QStringList as = {"-w", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-        QVERIFY(spooler->tool("chmod", {"0711", socketFolder}));
+        QVERIFY(spooler->tool("chmod", {"0711", spooler->state(), socketFolder}));
         for (const QString name : {"nobody", "root"})
             QVERIFY(!spooler->tool("setsid", as + QStringList{"lpadmin", "-U", name, "-p", "Other", "-v", "labelpdf:/"})
                     && !spooler->tool("setsid", as + QStringList{"cancel", "-U", name, others.first()}));
-        QVERIFY(spooler->tool("chmod", {"0700", socketFolder}));
+        QVERIFY(spooler->tool("chmod", {"0700", spooler->state(), socketFolder}));
     }
     if (state == "restarted" || state == "stale pid") {  // over a label of before; a pid file naming the test
         spooler->stop();
-        QFile file(spooler->folder() + (state == "restarted" ? "/label-1.pdf" : "/spooler/cupsd.pid"));
+        QFile file(state == "restarted" ? spooler->folder() + "/label-1.pdf" : spooler->state() + "/cupsd.pid");
         QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly)
                 && file.write(QByteArray::number(QCoreApplication::applicationPid())) > 0);
         file.close();
         QVERIFY(spooler->start());
+    }
+    if (state.startsWith("demo")) {  // signalled while its spooler starts: the daemon runs, its queue is held back
+        QVERIFY(wd->writeFile("bin/lpadmin", "#!/bin/sh\ntouch started; until [ -e go ]; do sleep 0.05; done; exec "
+                                                 + QStandardPaths::findExecutable("lpadmin").toLocal8Bit() + " \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(wd->filePath("bin/lpadmin"), QFile::ReadOwner | QFile::ExeOwner));
+        QProcess demo;
+        demo.start("setsid", {"sh", "-c", "ROOT=$0; TMPDIR=$1; PATH=$1/bin:$PATH; . \"$0/scripts/demo-workdir.sh\"; "
+                                          "at_end stop_demo_processes; start_label_printer \"$1/labels\"; sleep 60",
+                              qEnvironmentVariable("T8A_SOURCE_DIR"), wd->path()});
+        QTRY_VERIFY(QFile::exists("started"));
+        const pid_t pid = pid_t(demo.processId());  // Ctrl-C reaches its whole group
+        QCOMPARE(state == "demo INT" ? ::kill(-pid, SIGINT) : ::kill(pid, SIGHUP), 0);
+        QVERIFY(wd->writeFile("go", "") && demo.waitForFinished(30000));
+        QProcess daemons;
+        daemons.start("pgrep", {"-f", "cupsd .*" + wd->path() + '/'});
+        QVERIFY(daemons.waitForFinished(10000) && daemons.exitCode() == 1);
     }
     spooler->hold(held);
 

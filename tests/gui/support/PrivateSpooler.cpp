@@ -32,13 +32,13 @@ PrivateSpooler::~PrivateSpooler()
 
 bool PrivateSpooler::start()
 {
-    if (!m_dir.isValid()) {
+    if (!m_dir.isValid() || !m_state.isValid()) {
         m_reason = "no temporary folder";
         return false;
     }
     QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));  // rwxr-xr-x as the demo's labels
     QProcess p;
-    p.start("/bin/sh", {queueScript(), "start", m_dir.path()});
+    p.start("/bin/sh", {queueScript(), "start", m_state.path(), m_dir.path()});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         m_reason = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (m_reason.isEmpty())
@@ -52,7 +52,7 @@ bool PrivateSpooler::start()
 void PrivateSpooler::stop()
 {
     QProcess p;
-    p.start("/bin/sh", {queueScript(), "stop", m_dir.path()});
+    p.start("/bin/sh", {queueScript(), "stop", m_state.path()});
     p.waitForFinished(30000);
 }
 
@@ -93,7 +93,7 @@ QStringList PrivateSpooler::labels() const
 
 void PrivateSpooler::hold(bool held)
 {
-    const QString file = m_dir.filePath("spooler/hold");
+    const QString file = m_state.filePath("hold");
     if (held)
         QFile(file).open(QIODevice::WriteOnly);
     else

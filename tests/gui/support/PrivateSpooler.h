@@ -8,7 +8,7 @@
 // A print spooler of the test's own, started with the demo's script
 // (scripts/label-queue.sh): a private cupsd in a temporary folder, reached
 // only through its own socket, whose default queue "LabelWriter" writes each
-// job it prints as label-<job>.pdf in that folder. The process prints on it
+// job it prints as label-<job>.pdf in another one. The process prints on it
 // (CUPS_SERVER) while the object lives. The spooler library keeps the first
 // server it is given, so one object serves a whole test program.
 class PrivateSpooler
@@ -21,6 +21,7 @@ public:
     bool started() const { return m_started; }
     QString reason() const { return m_reason; }
     QString folder() const { return m_dir.path(); }
+    QString state() const { return m_state.path(); }
 
     // Runs a spooler tool on this spooler: true when it succeeded.
     bool tool(const QString &program, const QStringList &arguments, QString *output = nullptr) const;
@@ -38,6 +39,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_state;
     QByteArray m_oldServer;
     bool m_hadServer = false;
     bool m_started = false;
