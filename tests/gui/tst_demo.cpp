@@ -347,7 +347,7 @@ void TestDemo::virtualDisplay()
     const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ", x = QString::number(n);
     QProcess other, demo;
     other.start("sh", {"-c", "exec " + nobody + "Xvfb :" + x + " -screen 0 640x480x24 -nolisten tcp"});
-    QTRY_VERIFY(QFile::exists("/tmp/.X11-unix/X" + x));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + x), 60000);
     QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x) && QFile::remove("/tmp/.X" + x + "-lock"));
     demo.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && at_end stop_demo_processes && start_virtual_display && "
                             "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
