@@ -175,7 +175,8 @@ printf 'NextJobId %d\n' $((last + 1)) >"$STATE/cache/job.cache"
 "$CUPSD" -f -c "$STATE/conf/cupsd.conf" -s "$STATE/conf/cups-files.conf" >"$STATE/log/cupsd.out" 2>&1 &
 echo $! >"$STATE/cupsd.pid"
 export CUPS_SERVER="$SOCKET"
-running() { lpstat -r 2>/dev/null | grep -q "^scheduler is running"; }
+# Asked in English whatever the caller's language: the phrase matched is the English one.
+running() { LC_ALL=C lpstat -r 2>/dev/null | grep -q "^scheduler is running"; }
 i=0
 while ! running && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 if ! running ||

@@ -61,6 +61,8 @@ bool PrivateSpooler::tool(const QString &program, const QStringList &arguments, 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", "en");
+    // Its answers are read in English, whatever the language of the run.
+    env.insert("LC_ALL", "C");
     env.remove("PRINTER");
     env.remove("LPDEST");
     p.setProcessEnvironment(env);
