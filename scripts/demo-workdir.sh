@@ -129,7 +129,7 @@ start_axb_sim() {
 # (SIM, PTY), the CNC-side DNC server (CNC, DNC_SOCKET), the DataMatrix
 # scanner (DM, SCANNER) and the RFID head (RFID, RFID_PTY; the tag's bytes in
 # DEMO/rfid-tag.bin, no tag in front of the head while rfid-tag.bin.away
-# exists); then makes DEMO the demo working directory: the sample files of
+# exists; the stand-in camera away while DEMO/camera.away exists); then makes DEMO the demo working directory: the sample files of
 # demo/, the settings and the database, all pointing at the simulators. The
 # board and the scanner take moves and codes through DEMO/axb-sim.socket and
 # DEMO/dm-sim.socket, where `axb-sim --move` and `dm-sim --scan` find them:

@@ -89,6 +89,7 @@ if kill -0 "$APP" 2>/dev/null && "$BUILD/tools/screen-shot" "$DEMO/screenshot.pn
 fi
 echo "demo: T8A_M runs in $DEMO (board simulator on $PTY, DNC server $DNC_SOCKET, scanner $SCANNER, RFID head $RFID_PTY)"
 echo "demo: take the RFID tag away with: touch $DEMO/rfid-tag.bin.away (rm it to put the tag back)"
+echo "demo: take the camera away with: touch $DEMO/camera.away (a stalled camera; echo fail >$DEMO/camera.away for a failing one; rm it to bring the camera back)"
 # Commands from other terminals find the simulators of build-demo/demo by
 # themselves; those of another demo directory by its socket file.
 SCAN="$BUILD/tools/dm-sim --scan DM-0001"

@@ -8,6 +8,7 @@
 #include "shared/SharedStruct.h"
 #include "support/ImageListFrameSource.h"
 #include "support/SyntheticScene.h"
+#include "support/StallRelease.h"
 #include "support/TestWorkDir.h"
 
 namespace {
@@ -229,6 +230,7 @@ void TestCapture::outage_data()
     QTest::addColumn<CVideoStandIn::Faults>("fault");
     QTest::newRow("sync fails (camera pulled)") << CVideoStandIn::Faults(CVideoStandIn::SyncFails);
     QTest::newRow("capture fails (camera stalled)") << CVideoStandIn::Faults(CVideoStandIn::CaptureFails);
+    QTest::newRow("frame wait held (stream stopped on its cable)") << CVideoStandIn::Faults(CVideoStandIn::Stalls);
 }
 
 // A camera that stops delivering: no edge handed on (the read-outs add none),
@@ -263,9 +265,23 @@ void TestCapture::outage()
     rig.io->setFaults(fault);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.dev->delivers(), 10000);
     const int measured = rig.dev->processed.loadRelaxed();
-    const int failed = rig.io->requestsFailed();
-    // Several turns of the loop without a frame.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.io->requestsFailed() >= failed + 5, 10000);
+    if (fault == CVideoStandIn::Stalls) {
+        // Told by the window's own turns, while the thread still waits.
+        QTRY_VERIFY_WITH_TIMEOUT(QMutexLocker(&toldLock).mutex() && told.size() == 1, 10000);
+        // The window's calls on the device, a stop and a start among them:
+        // none waits for the frame.
+        StallRelease release(rig.io);
+        rig.dev->setStreamPalette(QVector<uint>(256, 0xff000000));
+        (void)rig.dev->GetWindowCopy();
+        rig.dev->setPotLight(0.5f);
+        rig.dev->StopCapture();
+        rig.dev->StartCapture();
+        QVERIFY(release.returnedWhileStalled());
+    } else {
+        const int failed = rig.io->requestsFailed();
+        // Several turns of the loop without a frame.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.io->requestsFailed() >= failed + 5, 10000);
+    }
     QCOMPARE(rig.dev->processed.loadRelaxed(), measured);
     QCOMPARE(still(), 0);
     QVERIFY(!axis.cameraDelivers());

@@ -350,6 +350,7 @@ void TestVideoDevice::collectorStandInKey()
     QDir().mkpath("demo-frames");
     QVERIFY(flatPicture(100, 100, 60).save("demo-frames/f1.png"));
     App::kovraSettings().setValue("/camera/StandIn", "demo-frames");
+    App::kovraSettings().setValue("/camera/StandInAway", "camera.away");
 
     CVideoCollector *collector = CVideoCollector::Instance();
     QCOMPARE(CVideoCollector::Instance(), collector);
@@ -364,6 +365,19 @@ void TestVideoDevice::collectorStandInKey()
     QCOMPARE(img.size(), QSize(1280, 1024));
     QCOMPARE(int(img.constScanLine(512)[640]), 60);
     QCOMPARE(int(img.constScanLine(0)[0]), 255);
+
+    // The demo's away file: "fail" in it fails the camera's syncs until it
+    // goes; a link of that name is not followed.
+    QVERIFY(wd.writeFile("elsewhere", "fail"));
+    QVERIFY(QFile::link("elsewhere", "camera.away"));
+    QCOMPARE(device->MCapture(0), 0);
+    QCOMPARE(device->MSync(), 0);
+    QVERIFY(QFile::remove("camera.away"));
+    QVERIFY(wd.writeFile("camera.away", "fail\n"));
+    QCOMPARE(device->MCapture(0), 0);
+    QCOMPARE(device->MSync(), -EIO);
+    QVERIFY(QFile::remove("camera.away"));
+    QCOMPARE(device->MSync(), 0);
     App::resetKovraSettings();
 }
 
@@ -1020,7 +1034,8 @@ void TestVideoDevice::framesInOrder()
     QVERIFY(device.isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 7, 60000);
     device.StopCapture();
-    QVERIFY(!device.isRunning());
+    // Its thread leaves with the frame it waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isRunning(), 60000);
 
     const QVector<int> centres = device.centres();
     for (int i = 0; i < centres.size(); ++i)
@@ -1052,7 +1067,7 @@ void TestVideoDevice::startOnRunningCaptureDoesNothing()
     source->gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= 2, 60000);
     device.StopCapture();
-    QVERIFY(!device.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isRunning(), 60000);
 }
 
 void TestVideoDevice::startStopCycles()
@@ -1082,7 +1097,7 @@ void TestVideoDevice::startStopCycles()
         if (cycle % 2)
             QThread::usleep(200);
         device.StopCapture();
-        QVERIFY(!device.isRunning());
+        QVERIFY(!device.isCapturing());
         // The mutex is free again: the panel can fetch its image.
         QVERIFY(!device.GetRGB(1).isNull());
         // A cycle takes a frame's work at most, the stop waking the thread.
@@ -1096,6 +1111,8 @@ void TestVideoDevice::startStopCycles()
     device.StartCapture();
     QTRY_VERIFY_WITH_TIMEOUT(device.centres().size() >= before + 3, 60000);
     device.StopCapture();
+    // Its thread leaves with the frame it waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(!device.isRunning(), 60000);
 }
 
 // ---------------------------------------------------------------- demo frames

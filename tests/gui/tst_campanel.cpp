@@ -1274,7 +1274,7 @@ void TestCamPanel::paintStartsWithNineteenth()
     }
     source->gate.release();
     rig.panel->hide();
-    QVERIFY(!rig.device->isRunning());
+    QVERIFY(!rig.device->isCapturing());
     QVERIFY(rig.panel->grab().toImage().pixel(100, 100) != kBlack);   // not capturing: nothing painted
 }
 

@@ -484,7 +484,7 @@ void TestLabel::busyStateWhilePainting()
             state << "button off";
         if (!cameraPanel.updatesEnabled())
             state << "panel frozen";
-        if (!camera.dev->isRunning())
+        if (!camera.dev->isCapturing())
             state << "capture stopped";
     };
     QCOMPARE(printer.print(toolLabel()), LabelPrinter::Result::Printed);

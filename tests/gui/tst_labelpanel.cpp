@@ -314,7 +314,7 @@ void TestLabelPanel::printFromPanel()
     bool stoppedWhilePainting = false;
     int cursorWhilePainting = -1;
     m_printer->onBegin = [&]() {
-        stoppedWhilePainting = !m_w->cameraDevice()->isRunning();
+        stoppedWhilePainting = !m_w->cameraDevice()->isCapturing();
         cursorWhilePainting = cursor();
     };
     ui->tbLabelPrint->click();

@@ -47,6 +47,7 @@
 #include "support/LockHolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/Screenshot.h"
+#include "support/StallRelease.h"
 #include "support/TestWorkDir.h"
 
 namespace {
@@ -989,7 +990,7 @@ void TestMainWindow::pointCounters()
 
 void TestMainWindow::silentBoard_data()
 {
-    QTest::addColumn<QString>("device"); // what stops: "board" or "camera"
+    QTest::addColumn<QString>("device"); // what stops: "board", "camera" or "stalled camera"
     QTest::addColumn<QString>("place");
     QTest::newRow("read-outs, also after a refresh by the clamp button") << "board" << "clamp";
     QTest::newRow("label panel GET X") << "board" << "GET X";
@@ -1017,6 +1018,10 @@ void TestMainWindow::silentBoard_data()
     // no position to hand on (the board's silence: tst_axb).
     QTest::newRow("camera: serial DNC position request") << "camera" << "serial DNC";
     QTest::newRow("camera: TCP position request") << "camera" << "TCP";
+    // A camera whose frame wait is held: no error, no frame.
+    QTest::newRow("stalled camera: label panel GET X after DGT") << "stalled camera" << "GET X";
+    QTest::newRow("stalled camera: label panel RADIUS, stops in the wait")
+            << "stalled camera" << "radius, stops in the wait";
 }
 
 // The board stops answering, or the camera delivering: the read-outs say so,
@@ -1026,7 +1031,8 @@ void TestMainWindow::silentBoard()
 {
     QFETCH(QString, device);
     QFETCH(QString, place);
-    const bool camera = device == "camera";
+    const bool camera = device != "board";
+    const CVideoStandIn::Faults fault = device == "stalled camera" ? CVideoStandIn::Stalls : CVideoStandIn::SyncFails;
     // The board answers at the press and stops during a wait for a still image
     // that outlasts its second of grace.
     const bool inWait = place.endsWith("stops in the wait");
@@ -1102,13 +1108,20 @@ void TestMainWindow::silentBoard()
         QMetaObject::invokeMethod(
             this,
             [&] {
-                m_camera->setFaults(CVideoStandIn::SyncFails);
+                m_camera->setFaults(fault);
                 const QDeadlineTimer limit(60000);
                 while (inWait && m_w->cameraDevice()->delivers() && !limit.hasExpired())
                     QThread::msleep(5);
             },
             Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 10000);
+        if (fault == CVideoStandIn::Stalls && !inWait) {
+            // The stream palette changes while the capture thread waits for its frame.
+            StallRelease release(m_camera);
+            ui->tbDgt->click();
+            ui->tbDgt->click();
+            QVERIFY(release.returnedWhileStalled());
+        }
     } else {
         m_board->line.clear();
         if (!inWait)

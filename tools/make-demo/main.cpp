@@ -434,6 +434,8 @@ int main(int argc, char *argv[])
     const QString standIn = s.value(QStringLiteral("/camera/StandIn")).toString();
     if (standIn.isEmpty() || QDir(standIn).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty())
         s.setValue(QStringLiteral("/camera/StandIn"), frames);
+    // The stand-in camera is away while this file of the working folder exists.
+    s.setValue(QStringLiteral("/camera/StandInAway"), QDir::current().absoluteFilePath(QStringLiteral("camera.away")));
     // No camera or simulator brings an edge to within 1 um of the image
     // centre, so a new machine's reference is taken without waiting for it.
     if (!s.contains(QStringLiteral("/Machine/coarseZeroSearch")))

@@ -61,6 +61,8 @@ void CVideoCollector::UseStandIn(const QString &folder)
 {
     CVideoStandIn::Config config;
     config.node = folder;
+    // The demo takes its camera away with this file (a stall; "fail" in it: failing syncs).
+    config.awayFile = App::kovraSettings().value(QStringLiteral("/camera/StandInAway")).toString();
     auto pictures = std::make_shared<CPngFolderSource>(folder);
     auto io = std::make_shared<CVideoStandIn>(pictures, config);
     auto *device = new CVideoDevice(folder, nullptr, io);

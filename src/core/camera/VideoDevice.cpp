@@ -30,6 +30,9 @@ CVideoDevice::CVideoDevice(const QString &device, cDemo *, std::shared_ptr<CVide
     registerLineParamMetaTypes();
     // The still-frame count lives in the machine-wide record.
     setStillCounter(&MachineSettings.frameCounter);
+    waitClock.start();
+    stallWatch.setInterval(250);
+    QObject::connect(&stallWatch, &QTimer::timeout, this, [this] { watchFrameWait(); });
 
     sensorSets[0].factor = 1.0f;
     sensorSets[0].hue = 0;
@@ -83,15 +86,29 @@ void CVideoDevice::shutDown()
         sensorDirty = true;
     }
     StopCapture();
-    if (fd >= 0) {
-        ResetImagesRGB();
-        CleanUp();
-        io->close(fd);
-        fd = -1;
-        emit Closed();
-    }
+    if (fd >= 0)
+        closeNode();
     ResetImagesRGB();
     openCount = 0;
+}
+
+void CVideoDevice::closeNode()
+{
+    // Its last sync sends the pending settings: waited for a bounded time.
+    // A stalled camera's thread is left in its wait, which nothing it holds
+    // outlives: the buffers go, and the descriptor, without a sync of ours.
+    const bool ended = !isRunning() || wait(QDeadlineTimer(kStallMs));
+    ResetImagesRGB();
+    if (ended)
+        CleanUp();
+    else
+        unmapBuffers();
+    {
+        QMutexLocker lock(&mutex);
+        io->close(fd);
+        fd = -1;
+    }
+    emit Closed();
 }
 
 void CVideoDevice::setCameraId(int id)
@@ -227,18 +244,15 @@ int CVideoDevice::Close()
         return 0;
     if (openCount == 1 && fd >= 0) {
         StopCapture();
-        ResetImagesRGB();
-        CleanUp();
-        io->close(fd);
-        fd = -1;
-        emit Closed();
+        closeNode();
     }
     return --openCount;
 }
 
 void CVideoDevice::Init()
 {
-    stopThread();
+    if (!stopThread())
+        wait();
     QMutexLocker lock(&mutex);
     currentBuffer = 0;
     io->ioctl(fd, VIDIOCGPICT, &picture);
@@ -276,16 +290,18 @@ void CVideoDevice::Init()
 
 void CVideoDevice::CleanUp()
 {
-    if (mbuf.size > 0) {
+    if (mbuf.size > 0)
         MSync();
-        QMutexLocker lock(&mutex);
-        io->munmap(mapBase, size_t(mapSize));
-        mbuf.size = 0;
-        mapSize = 0;
-    } else {
-        mapSize = 0;
-    }
+    unmapBuffers();
+}
+
+void CVideoDevice::unmapBuffers()
+{
     QMutexLocker lock(&mutex);
+    if (mbuf.size > 0)
+        io->munmap(mapBase, size_t(mapSize));
+    mbuf.size = 0;
+    mapSize = 0;
     mapBase = nullptr;
     frame = nullptr;
     bufferOffsets.clear();
@@ -307,8 +323,19 @@ void CVideoDevice::CreateImagesRGB()
 
 void CVideoDevice::StartCapture()
 {
+    {
+        QMutexLocker lock(&stopLock);
+        if (isRunning() && !leaving) {
+            // Stopped while it waited for its frame: it goes on from there.
+            stopRequested = false;
+            capturing = true;
+            stallWatch.start();
+            return;
+        }
+    }
+    // Past its last sync: it only has to leave.
     if (isRunning())
-        return;
+        wait();
     {
         QMutexLocker lock(&mutex);
         // Without buffers there is no frame to capture.
@@ -321,28 +348,45 @@ void CVideoDevice::StartCapture()
     {
         QMutexLocker lock(&stopLock);
         stopRequested = false;
+        leaving = false;
+        frameWaitSince = -1;
     }
     start(QThread::InheritPriority);
+    stallWatch.start();
 }
 
-void CVideoDevice::stopThread()
+bool CVideoDevice::stopThread()
 {
     if (!isRunning())
-        return;
+        return true;
     {
         QMutexLocker lock(&stopLock);
         stopRequested = true;
         stopWake.wakeAll();
     }
-    wait();
+    // The frame it works on is finished; the frame it waits for is not
+    // waited for here.
+    for (;;) {
+        {
+            QMutexLocker lock(&stopLock);
+            if (frameWaitSince >= 0)
+                return false;
+        }
+        if (wait(QDeadlineTimer(10)))
+            return true;
+    }
 }
 
 void CVideoDevice::StopCapture()
 {
+    const bool ran = isRunning();
     stopThread();
     if (capturing) {
         capturing = false;
-        MSync();
+        // The thread completes its own last capture; without a thread the
+        // capture StartCapture queued is completed here.
+        if (!ran)
+            MSync();
     }
 }
 
@@ -373,12 +417,23 @@ int CVideoDevice::MCapture(int buffer)
 
 int CVideoDevice::MSync()
 {
-    QMutexLocker lock(&mutex);
-    if (mbuf.size == 0)
-        return 0;
-    int buffer = currentBuffer;
-    if (io->ioctl(fd, VIDIOCSYNC, &buffer) < 0)
+    int descriptor = -1;
+    int buffer = 0;
+    {
+        QMutexLocker lock(&mutex);
+        if (mbuf.size == 0)
+            return 0;
+        descriptor = fd;
+        buffer = currentBuffer;
+    }
+    // The wait for the frame holds nothing the window needs: a camera that
+    // stalls holds only the thread that asked.
+    if (io->ioctl(descriptor, VIDIOCSYNC, &buffer) < 0)
         return -errno;
+    QMutexLocker lock(&mutex);
+    // Closed while it waited: nothing more goes to that descriptor.
+    if (fd != descriptor)
+        return -EBADF;
     if (sensorDirty) {
         const SensorSet &set = sensorSets[sensorMode ? 1 : 0];
         picture.colour = quint16((set.BiasB << 8) | set.BiasR);
@@ -575,16 +630,30 @@ void CVideoDevice::run()
     for (;;) {
         {
             QMutexLocker lock(&stopLock);
-            if (stopRequested)
-                break;
+            frameWaitSince = waitClock.elapsed();
         }
         const int synced = MSync();
+        // Held while the thread works on what the sync brought; free while it waits.
+        QMutexLocker work(&searchLock);
+        {
+            // A stop asked meanwhile ends the thread here, with no capture
+            // left queued and the pending settings sent.
+            QMutexLocker lock(&stopLock);
+            frameWaitSince = -1;
+            if (stopRequested) {
+                leaving = true;
+                break;
+            }
+        }
 
         int buffer;
         {
             QMutexLocker lock(&mutex);
-            if (images.isEmpty() || images.size() != bufferOffsets.size() || !mapBase)
+            if (images.isEmpty() || images.size() != bufferOffsets.size() || !mapBase) {
+                QMutexLocker stop(&stopLock);
+                leaving = true;
                 break;
+            }
             buffer = currentBuffer;
         }
         const int queued = MCapture((buffer + 1) % bufferOffsets.size());
@@ -597,15 +666,18 @@ void CVideoDevice::run()
                 QMutexLocker lock(&mutex);
                 currentBuffer = (buffer + 1) % bufferOffsets.size();
             }
-            if (pauseOrStop(pauseMs))
-                break;
+            // A stop asked is taken after the sync of the capture queued.
+            pauseOrStop(pauseMs);
             continue;
         }
 
         {
             QMutexLocker lock(&mutex);
-            if (images.isEmpty() || images.size() != bufferOffsets.size() || !mapBase)
+            if (images.isEmpty() || images.size() != bufferOffsets.size() || !mapBase) {
+                QMutexLocker stop(&stopLock);
+                leaving = true;
                 break;
+            }
             QImage &image = images[buffer];
             if (image.colorTable() != streamPalette) {
                 // A fresh image over the same buffer: changing the table of an
@@ -646,8 +718,7 @@ void CVideoDevice::run()
         }
         emit Notify();
 
-        if (pauseOrStop(pauseMs))
-            break;
+        pauseOrStop(pauseMs);
     }
 }
 
@@ -656,8 +727,37 @@ void CVideoDevice::missedFrame(int error)
     if (!delivering.exchange(false))
         return;
     noFrame();
+    tellOutage(strerror(error));
+}
+
+void CVideoDevice::watchFrameWait()
+{
+    if (!isRunning()) {
+        stallWatch.stop();
+        return;
+    }
+    // Not taken: the thread works on a frame, so it is not held in its wait.
+    if (!searchLock.tryLock())
+        return;
+    bool stalled = false;
+    {
+        QMutexLocker lock(&stopLock);
+        stalled = frameWaitSince >= 0 && waitClock.elapsed() - frameWaitSince >= kStallMs
+                  && delivering.exchange(false);
+    }
+    // The thread takes the search again only through searchLock: its state
+    // is withdrawn here as a failed sync withdraws it.
+    if (stalled)
+        noFrame();
+    searchLock.unlock();
+    if (stalled)
+        tellOutage("none for 2 s");
+}
+
+void CVideoDevice::tellOutage(const char *why)
+{
     qWarning("Camera %s delivers no frame (%s): its edges are withdrawn until it delivers again.",
-             qPrintable(nodeName), strerror(error));
+             qPrintable(nodeName), why);
     emit deliveryChanged(false);
     // The views drop what they drew of the last frame.
     emit Notify();
@@ -665,7 +765,12 @@ void CVideoDevice::missedFrame(int error)
 
 bool CVideoDevice::delivers() const
 {
-    return delivering.load();
+    if (!delivering.load())
+        return false;
+    // A stall counts before it is told: a window held in a wait for a still
+    // image takes no value of the frame before it.
+    QMutexLocker lock(&stopLock);
+    return frameWaitSince < 0 || waitClock.elapsed() - frameWaitSince < kStallMs;
 }
 
 void CVideoDevice::processFrame(const uchar *data, int w, int h)

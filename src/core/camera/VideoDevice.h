@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QVector>
 #include <QWaitCondition>
 
@@ -76,10 +77,14 @@ public:
     // however many users had it open. The device can be opened again.
     void shutDown();
 
-    // Starting a running capture does nothing; stopping waits for the thread to
-    // finish its frame.
+    // Starting a running capture does nothing. Stopping never waits for the
+    // camera: a thread waiting for its frame completes that capture (sending
+    // pending settings) and ends when the frame comes; started again before,
+    // it goes on.
     void StartCapture();
     void StopCapture();
+    // Started and not stopped (its thread may still finish a last sync).
+    bool isCapturing() const { return capturing; }
     int MCapture(int buffer);
     int MSync();
 
@@ -122,8 +127,11 @@ public:
     // The edges found in one frame, as the axis link's readouts combine them.
     AxisCamera::View axisView() const override;
     // False from a frame whose sync or capture request failed (the camera
-    // pulled or stalled) until a frame is delivered again.
+    // pulled), or once the wait for a frame outlasted kStallMs (the camera
+    // stalled), until a frame is delivered again.
     bool delivers() const override;
+    // A frame comes every 33 to 100 ms: a wait this long is an outage.
+    static constexpr int kStallMs = 2000;
     float compensationX() const override;
     float compensationZ() const override;
     QPointF axisPosition() const;
@@ -219,16 +227,25 @@ protected:
 private:
     void Init();
     void CleanUp();
+    void unmapBuffers();
+    // Closes the node after the capture stopped: buffers unmapped, Closed().
+    void closeNode();
     bool TryPalette(int pal, int depth);
     void ResetImagesRGB();
     void CreateImagesRGB();
     bool buffersHold(int w, int h) const;
-    void stopThread();
+    // Asks the thread to stop; waits for it unless it waits for its frame.
+    // True when it has ended.
+    bool stopThread();
+    // Tells a frame wait that outlasted kStallMs, once per outage.
+    void watchFrameWait();
     // Waits up to `ms` unless a stop is asked for; true when it is.
     bool pauseOrStop(int ms);
     // A turn of the capture loop without its frame (the driver's error):
     // the findings of the last frame withdrawn, told once per outage.
     void missedFrame(int error);
+    // The outage told: in the log, to the window and to the views.
+    void tellOutage(const char *why);
 
     std::shared_ptr<CVideoIo> io;
     // Under `mutex`: the last axis position handed over.
@@ -239,8 +256,16 @@ private:
     // Frame rate since the capture started.
     QElapsedTimer fpsClock;
     unsigned fpsFrames = 0;
-    QMutex stopLock;
+    // Under stopLock: the stop asked, the thread past its last sync, and
+    // since when (on waitClock) it waits for its frame, -1 when it does not.
+    mutable QMutex stopLock;
     QWaitCondition stopWake;
     bool stopRequested = false;
+    bool leaving = false;
+    qint64 frameWaitSince = -1;
+    QElapsedTimer waitClock;
+    QTimer stallWatch;
+    // Held by the thread while it works on a frame, not while it waits.
+    QMutex searchLock;
     std::atomic<bool> delivering{true};
 };

@@ -2,6 +2,7 @@
 
 #include "camera/FrameSource.h"
 
+#include <QFile>
 #include <QImage>
 #include <QMutexLocker>
 #include <QThread>
@@ -12,12 +13,36 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 int fail(int error)
 {
     errno = error;
     return -1;
+}
+
+// What the away file asks for: nothing while it is missing (or not a plain
+// file of its own: a link is not followed), a failing camera when it says
+// "fail", else a stalled one.
+CVideoStandIn::Faults awayFaults(const QString &path)
+{
+    if (path.isEmpty())
+        return CVideoStandIn::NoFault;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return CVideoStandIn::NoFault;
+    struct stat st {};
+    char word[16] = {};
+    ssize_t got = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        got = ::read(fd, word, sizeof(word) - 1);
+    ::close(fd);
+    if (got < 0)
+        return CVideoStandIn::NoFault;
+    return QByteArray(word, int(got)).trimmed() == "fail" ? CVideoStandIn::SyncFails : CVideoStandIn::Stalls;
 }
 }
 
@@ -61,6 +86,8 @@ int CVideoStandIn::close(int fd)
     QMutexLocker lock(&m_lock);
     if (!m_fds.remove(fd))
         return fail(EBADF);
+    // A sync held by a stall ends with its file.
+    m_wake.wakeAll();
     return 0;
 }
 
@@ -82,7 +109,13 @@ int CVideoStandIn::ioctl(int fd, unsigned long request, void *arg)
         frame = *static_cast<int *>(arg);
         if (frame < 0 || frame >= m_queued.size() || !m_queued.at(frame).pending)
             return fail(EINVAL);
-        if (m_config.faults & SyncFails) {
+        // A stalled camera: no frame and no error for as long as it lasts.
+        while (activeFaults() & Stalls) {
+            m_wake.wait(&m_lock, 50);
+            if (!m_fds.contains(fd))
+                return fail(EBADF);
+        }
+        if (activeFaults() & SyncFails) {
             ++m_failed;
             return fail(EIO);
         }
@@ -191,7 +224,7 @@ int CVideoStandIn::answer(int fd, unsigned long request, void *arg)
     }
     case VIDIOCMCAPTURE: {
         const auto *mm = static_cast<video_mmap *>(arg);
-        if (m_config.faults & CaptureFails) {
+        if (activeFaults() & CaptureFails) {
             ++m_failed;
             return fail(EIO);
         }
@@ -236,10 +269,16 @@ int CVideoStandIn::munmap(void *start, std::size_t)
     return 0;
 }
 
+CVideoStandIn::Faults CVideoStandIn::activeFaults()
+{
+    return m_config.faults | awayFaults(m_config.awayFile);
+}
+
 void CVideoStandIn::setFaults(Faults faults)
 {
     QMutexLocker lock(&m_lock);
     m_config.faults = faults;
+    m_wake.wakeAll();
 }
 
 CVideoStandIn::Faults CVideoStandIn::faults() const

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
+#include <QWaitCondition>
 #include <QVector>
 
 #include <libv4l1-videodev.h>
@@ -31,6 +32,7 @@ public:
         MmapFails = 0x20,       // mmap fails
         CaptureFails = 0x40,    // VIDIOCMCAPTURE fails with EIO
         SyncFails = 0x80,       // VIDIOCSYNC fails with EIO
+        Stalls = 0x100,         // VIDIOCSYNC waits, no frame and no error, until lifted or closed
     };
     Q_DECLARE_FLAGS(Faults, Fault)
 
@@ -45,6 +47,9 @@ public:
         int bufferBytes = 1280 * 1024; // bytes of each buffer
         int frameIntervalMs = 40;     // at least this long between two frames
         Faults faults = NoFault;
+        // While this file exists the camera is away: it stalls, or fails its
+        // syncs when the file says "fail". Empty: never away.
+        QString awayFile;
     };
 
     explicit CVideoStandIn(std::shared_ptr<CFrameSource> source);
@@ -72,6 +77,8 @@ public:
     int requestsFailed() const;
 
 private:
+    // Under m_lock: the faults switched on and those of the away file.
+    Faults activeFaults();
     struct Queued {
         bool pending = false;
         int width = 0, height = 0;
@@ -81,6 +88,7 @@ private:
     std::shared_ptr<CFrameSource> m_source;
     Config m_config;
     mutable QMutex m_lock;
+    QWaitCondition m_wake;
     std::vector<uchar> m_memory;
     QVector<Queued> m_queued;
     QSet<int> m_fds;

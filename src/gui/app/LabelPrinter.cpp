@@ -175,7 +175,7 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         return Result::NoPrinter;
     }
 
-    if (camera && camera->isRunning()) {
+    if (camera && camera->isCapturing()) {
         camera->StopCapture();
         captureStopped = true;
     }

@@ -299,7 +299,7 @@ CCamPanel::AxisState CCamPanel::axisState() const
 
 void CCamPanel::paintEvent(QPaintEvent*)
 {
-    if (!video->isRunning() || !isVisible())
+    if (!video->isCapturing() || !isVisible())
         return;
     // The first frames after the capture starts are not settled yet.
     if (skip < 18) {
