@@ -263,6 +263,13 @@ void TestCapture::outage()
     QVERIFY(axis.cameraDelivers());
 
     rig.io->setFaults(fault);
+    if (fault == CVideoStandIn::Stalls) {
+        // Refused before any turn of the window tells it, as in a wait for a still image.
+        const QDeadlineTimer limit(60000);
+        while (rig.dev->delivers() && !limit.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(QMutexLocker(&toldLock).mutex() && told.isEmpty());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!rig.dev->delivers(), 10000);
     const int measured = rig.dev->processed.loadRelaxed();
     if (fault == CVideoStandIn::Stalls) {

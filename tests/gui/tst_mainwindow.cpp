@@ -1020,8 +1020,6 @@ void TestMainWindow::silentBoard_data()
     QTest::newRow("camera: TCP position request") << "camera" << "TCP";
     // A camera whose frame wait is held: no error, no frame.
     QTest::newRow("stalled camera: label panel GET X after DGT") << "stalled camera" << "GET X";
-    QTest::newRow("stalled camera: label panel RADIUS, stops in the wait")
-            << "stalled camera" << "radius, stops in the wait";
 }
 
 // The board stops answering, or the camera delivering: the read-outs say so,
@@ -1115,7 +1113,7 @@ void TestMainWindow::silentBoard()
             },
             Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 10000);
-        if (fault == CVideoStandIn::Stalls && !inWait) {
+        if (fault == CVideoStandIn::Stalls) {
             // The stream palette changes while the capture thread waits for its frame.
             StallRelease release(m_camera);
             ui->tbDgt->click();
