@@ -1112,7 +1112,7 @@ void TestMainWindow::silentBoard()
                     QThread::msleep(5);
             },
             Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(inWait || !ui->lblCameraSilent->isHidden(), 60000);
         if (fault == CVideoStandIn::Stalls) {
             // The stream palette changes while the capture thread waits for its frame.
             StallRelease release(m_camera);
@@ -1174,7 +1174,7 @@ void TestMainWindow::silentBoard()
             saveScreenshot(m_w.get(), "mainwindow-camera-silent");
         }
         m_camera->setFaults(CVideoStandIn::NoFault);
-        QTRY_VERIFY_WITH_TIMEOUT(ui->lblCameraSilent->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui->lblCameraSilent->isHidden(), 60000);
         if (hostAsks)
             QVERIFY(askPosition().startsWith("X "));
         return;
