@@ -993,6 +993,12 @@ void TestLabel::realSpooler()
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());
     QString attributes;
+    const QString label = spooler->labels().value(0);
+    if (state == "ready") {  // handed over as painted, on the queue's default page: the 36 x 89 mm label
+        QVERIFY(spooler->tool("pdfinfo", {spooler->folder() + '/' + label}, &attributes));
+        QVERIFY2(attributes.contains(QRegularExpression("Page size: +101(\\.\\d*)? x 251(\\.\\d*)? pts")),
+                 qPrintable(attributes));
+    }
     if (state == "instance")  // printed with the instance's options
         QVERIFY(spooler->tool("ipptool", {"-tv", PrintSpooler::jobUri(server, spooler->labels().first().mid(6).chopped(4).toInt()),
                                           "/usr/share/cups/ipptool/get-job-attributes.test"}, &attributes)
@@ -1024,8 +1030,9 @@ void TestLabel::printedValuesWhole()
     if (!face.isEmpty())
         QFont::insertSubstitution("Courier new", face);
     App::kovraSettings().setValue("/Printer/Delay", 3000);
-    // The whole label on the page, as in the picture of the painted label.
-    App::kovraSettings().setValue("/Printer/offsetX", -40);
+    // The whole label on the queue's label page, as the demo prints it.
+    App::kovraSettings().setValue("/Printer/offsetX", -34);
+    App::kovraSettings().setValue("/Printer/offsetY", -36);
     sLabelData label = toolLabel();
     label.x = "25.260";
     label.z = "98.095";
@@ -1053,12 +1060,12 @@ void TestLabel::printedValuesWhole()
     // The painter's unit on the page: the printer paints at the screen's resolution.
     const qreal unit = qreal(dpi) / QPrinter(QPrinter::ScreenResolution).resolution();
     // The ink's top right corner is the bar's corner: layout (x0, y0 - 15) with
-    // x0 = 40 and y0 = -115, a layout point (x, y) lands on the device at (-y, x).
+    // x0 = 4 and y0 = -109, a layout point (x, y) lands on the device at (-y, x).
     const QRect ink = paintedInk(page, page.rect());
     QVERIFY(!ink.isEmpty());
-    const QPointF corner(ink.right() + 1 - 130 * unit, ink.top() - 40 * unit);
+    const QPointF corner(ink.right() + 1 - 124 * unit, ink.top() - 4 * unit);
     auto onPage = [&](qreal x, qreal y) { return corner + QPointF(-y, x) * unit; };
-    const int y0 = -115, x0 = 40;
+    const int y0 = -109, x0 = 4;
     // Both value boxes, grown across the label towards the line above and the footer.
     const QRectF values = QRectF(onPage(x0 + 35, y0 + 92), onPage(x0 + 200, y0 + 25)).normalized();
     const QList<QRect> marks = inkMarks(page, values.toAlignedRect());
