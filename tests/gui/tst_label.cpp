@@ -827,6 +827,8 @@ void TestLabel::realSpooler_data()
     QTest::newRow("held label of a run that ended") << "ended run, other" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("job-state request in the working folder") << "stuck, request file" << int(R::PrinterProblem)
                                                              << problem << 0 << false;
+    // The driver's own page and filters: the label printed at its size.
+    QTest::newRow("label printer's driver") << "driver" << int(R::Printed) << QString() << 1 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -855,6 +857,7 @@ void TestLabel::realSpooler()
         qputenv("PATH", path);
         qputenv("CUPS_SERVER", server);
         spooler->hold(false);
+        spooler->tool("chmod", {"0700", spooler->state()});
         QFile::remove(home.filePath(".cups/lpoptions"));
         if (qEnvironmentVariableIsSet("LABEL_QUEUE_HISTORY")) {
             qunsetenv("LABEL_QUEUE_HISTORY");
@@ -906,6 +909,15 @@ void TestLabel::realSpooler()
                                           "labelpdf:" + spooler->folder() + (aborts ? "/missing" : ""), "-o",
                                           "printer-error-policy=" + QString(aborts ? "abort-job" : "stop-printer")}));
         qputenv("PRINTER", "LabelWriter2");
+    }
+    if (state == "driver") {  // the label printer's page and filters (run as the spooler's user), the raster read back
+        QVERIFY(spooler->tool("sh", {"-c", "/usr/lib/cups/driver/dymo cat dymo:0/cups/model/lw450.ppd | sed s/raster2dymolw/"
+                                           "rastertopdf/ >lw450.ppd && chgrp lp \"$0\" && chmod 0710 \"$0\"", spooler->state()}));
+        QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter450", "-E", "-v", "labelpdf:" + spooler->folder(), "-P",
+                                          "lw450.ppd", "-o", "PageSize=w102h252"}));
+        qputenv("PRINTER", "LabelWriter450");
+        App::kovraSettings().setValue("/Printer/offsetX", -34);
+        App::kovraSettings().setValue("/Printer/offsetY", -36);
     }
     const QString lpAnswer = wd->filePath("lp.answer");
     if (state.contains(" lp")) {
@@ -998,6 +1010,12 @@ void TestLabel::realSpooler()
         QVERIFY(spooler->tool("pdfinfo", {spooler->folder() + '/' + label}, &attributes));
         QVERIFY2(attributes.contains(QRegularExpression("Page size: +101(\\.\\d*)? x 251(\\.\\d*)? pts")),
                  qPrintable(attributes));
+    }
+    if (state == "driver") {  // whole at its size: 300 painter units along the label, 119 to 126 across
+        QVERIFY(spooler->tool("pdftoppm", {"-r", "300", "-png", "-singlefile", spooler->folder() + '/' + label, "printed"}));
+        const QSizeF printed = QSizeF(inkBox(QImage("printed.png")).size()) * QPrinter(QPrinter::ScreenResolution).resolution() / 300;
+        QVERIFY2(qAbs(printed.height() - 300) <= 3 && qAbs(printed.width() - 122.5) <= 3.5,
+                 qPrintable(QString("%1 x %2 units").arg(printed.width()).arg(printed.height())));
     }
     if (state == "instance")  // printed with the instance's options
         QVERIFY(spooler->tool("ipptool", {"-tv", PrintSpooler::jobUri(server, spooler->labels().first().mid(6).chopped(4).toInt()),
