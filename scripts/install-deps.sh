@@ -24,6 +24,9 @@ PKGS="$PKGS fonts-noto-mono"
 # The demo's label printer and the tests' print through a spooler of their
 # own (scripts/label-queue.sh); its install adds no printer.
 PKGS="$PKGS cups-daemon"
+# The tests also print through a label printer's own driver: its PPD, and
+# the filters that turn a PDF into the raster for it.
+PKGS="$PKGS printer-driver-dymo cups-filters"
 # Text drawn over the camera view is checked by the tests.
 PKGS="$PKGS fonts-dejavu-core"
 # The tests read back and render the tooling-table reports (pdftotext, pdftoppm).

@@ -4,7 +4,8 @@
 # and logs lie in STATE, a folder of the caller's own that only it can enter
 # (mode 0700, made afresh: mktemp -d), reached only through its own socket,
 # with one queue that writes each job it prints as a PDF file
-# FOLDER/label-<job>.pdf: only the label files go into FOLDER. Only the user
+# FOLDER/label-<job>.pdf on the tool label's page (label-queue.ppd here):
+# only the label files go into FOLDER. Only the user
 # who started it uses it: it takes a request only from a client whose process
 # the socket shows to be that user, whatever name the client says. Neither
 # folder, nor any folder above them, may be one another user can change.
@@ -180,7 +181,8 @@ running() { LC_ALL=C lpstat -r 2>/dev/null | grep -q "^scheduler is running"; }
 i=0
 while ! running && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 if ! running ||
-    ! lpadmin -p "$QUEUE" -E -v "labelpdf:$FOLDER" >"$STATE/log/lpadmin.out" 2>&1 ||
+    ! lpadmin -p "$QUEUE" -E -v "labelpdf:$FOLDER" -P "$(dirname "$0")/label-queue.ppd" \
+        >"$STATE/log/lpadmin.out" 2>&1 ||
     ! lpadmin -d "$QUEUE" >>"$STATE/log/lpadmin.out" 2>&1; then
     reason=$(cat "$STATE/log/cupsd.out" "$STATE/log/error_log" "$STATE/log/lpadmin.out" 2>/dev/null | tail -n 1)
     stop

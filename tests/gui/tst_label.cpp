@@ -827,6 +827,8 @@ void TestLabel::realSpooler_data()
     QTest::newRow("held label of a run that ended") << "ended run, other" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("job-state request in the working folder") << "stuck, request file" << int(R::PrinterProblem)
                                                              << problem << 0 << false;
+    // The driver's own page and filters: the label printed at its size.
+    QTest::newRow("label printer's driver") << "driver" << int(R::Printed) << QString() << 1 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -855,6 +857,7 @@ void TestLabel::realSpooler()
         qputenv("PATH", path);
         qputenv("CUPS_SERVER", server);
         spooler->hold(false);
+        spooler->tool("chmod", {"0700", spooler->state()});
         QFile::remove(home.filePath(".cups/lpoptions"));
         if (qEnvironmentVariableIsSet("LABEL_QUEUE_HISTORY")) {
             qunsetenv("LABEL_QUEUE_HISTORY");
@@ -906,6 +909,15 @@ void TestLabel::realSpooler()
                                           "labelpdf:" + spooler->folder() + (aborts ? "/missing" : ""), "-o",
                                           "printer-error-policy=" + QString(aborts ? "abort-job" : "stop-printer")}));
         qputenv("PRINTER", "LabelWriter2");
+    }
+    if (state == "driver") {  // the label printer's page and filters (run as the spooler's user), the raster read back
+        QVERIFY(spooler->tool("sh", {"-c", "/usr/lib/cups/driver/dymo cat dymo:0/cups/model/lw450.ppd | sed s/raster2dymolw/"
+                                           "rastertopdf/ >lw450.ppd && chgrp lp \"$0\" && chmod 0710 \"$0\"", spooler->state()}));
+        QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter450", "-E", "-v", "labelpdf:" + spooler->folder(), "-P",
+                                          "lw450.ppd", "-o", "PageSize=w102h252"}));
+        qputenv("PRINTER", "LabelWriter450");
+        App::kovraSettings().setValue("/Printer/offsetX", -34);
+        App::kovraSettings().setValue("/Printer/offsetY", -36);
     }
     const QString lpAnswer = wd->filePath("lp.answer");
     if (state.contains(" lp")) {
@@ -993,6 +1005,18 @@ void TestLabel::realSpooler()
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());
     QString attributes;
+    const QString label = spooler->labels().value(0);
+    if (state == "ready") {  // handed over as painted, on the queue's default page: the 36 x 89 mm label
+        QVERIFY(spooler->tool("pdfinfo", {spooler->folder() + '/' + label}, &attributes));
+        QVERIFY2(attributes.contains(QRegularExpression("Page size: +101(\\.\\d*)? x 251(\\.\\d*)? pts")),
+                 qPrintable(attributes));
+    }
+    if (state == "driver") {  // whole at its size: 300 painter units along the label, 119 to 126 across
+        QVERIFY(spooler->tool("pdftoppm", {"-r", "300", "-png", "-singlefile", spooler->folder() + '/' + label, "printed"}));
+        const QSizeF printed = QSizeF(inkBox(QImage("printed.png")).size()) * QPrinter(QPrinter::ScreenResolution).resolution() / 300;
+        QVERIFY2(qAbs(printed.height() - 300) <= 3 && qAbs(printed.width() - 122.5) <= 3.5,
+                 qPrintable(QString("%1 x %2 units").arg(printed.width()).arg(printed.height())));
+    }
     if (state == "instance")  // printed with the instance's options
         QVERIFY(spooler->tool("ipptool", {"-tv", PrintSpooler::jobUri(server, spooler->labels().first().mid(6).chopped(4).toInt()),
                                           "/usr/share/cups/ipptool/get-job-attributes.test"}, &attributes)
@@ -1024,8 +1048,9 @@ void TestLabel::printedValuesWhole()
     if (!face.isEmpty())
         QFont::insertSubstitution("Courier new", face);
     App::kovraSettings().setValue("/Printer/Delay", 3000);
-    // The whole label on the page, as in the picture of the painted label.
-    App::kovraSettings().setValue("/Printer/offsetX", -40);
+    // The whole label on the queue's label page, as the demo prints it.
+    App::kovraSettings().setValue("/Printer/offsetX", -34);
+    App::kovraSettings().setValue("/Printer/offsetY", -36);
     sLabelData label = toolLabel();
     label.x = "25.260";
     label.z = "98.095";
@@ -1053,12 +1078,12 @@ void TestLabel::printedValuesWhole()
     // The painter's unit on the page: the printer paints at the screen's resolution.
     const qreal unit = qreal(dpi) / QPrinter(QPrinter::ScreenResolution).resolution();
     // The ink's top right corner is the bar's corner: layout (x0, y0 - 15) with
-    // x0 = 40 and y0 = -115, a layout point (x, y) lands on the device at (-y, x).
+    // x0 = 4 and y0 = -109, a layout point (x, y) lands on the device at (-y, x).
     const QRect ink = paintedInk(page, page.rect());
     QVERIFY(!ink.isEmpty());
-    const QPointF corner(ink.right() + 1 - 130 * unit, ink.top() - 40 * unit);
+    const QPointF corner(ink.right() + 1 - 124 * unit, ink.top() - 4 * unit);
     auto onPage = [&](qreal x, qreal y) { return corner + QPointF(-y, x) * unit; };
-    const int y0 = -115, x0 = 40;
+    const int y0 = -109, x0 = 4;
     // Both value boxes, grown across the label towards the line above and the footer.
     const QRectF values = QRectF(onPage(x0 + 35, y0 + 92), onPage(x0 + 200, y0 + 25)).normalized();
     const QList<QRect> marks = inkMarks(page, values.toAlignedRect());

@@ -446,10 +446,16 @@ int main(int argc, char *argv[])
         s.setValue(QStringLiteral("/camera/XCalibration"), 0.01);
     if (!s.contains(QStringLiteral("/camera/ZCalibration")))
         s.setValue(QStringLiteral("/camera/ZCalibration"), 0.01);
-    // The demo's label printer writes each label on a sheet: the label is
-    // moved onto it whole (the layout starts above the paint area).
+    // The demo's label printer prints on the 36 x 89 mm label: offsets that
+    // put the whole label on its printable area (the layout starts above it
+    // and runs past its end), at the 96 to 100 dots per inch of a screen.
+    // A demo made before kept the offset of the sheet it printed on.
+    if (!s.contains(QStringLiteral("/Printer/offsetY")) && s.value(QStringLiteral("/Printer/offsetX")).toInt() == -40)
+        s.remove(QStringLiteral("/Printer/offsetX"));
     if (!s.contains(QStringLiteral("/Printer/offsetX")))
-        s.setValue(QStringLiteral("/Printer/offsetX"), -40);
+        s.setValue(QStringLiteral("/Printer/offsetX"), -34);
+    if (!s.contains(QStringLiteral("/Printer/offsetY")))
+        s.setValue(QStringLiteral("/Printer/offsetY"), -36);
     // The tooling-table list offers the post-processor.
     if (!s.contains(QStringLiteral("/Machine/ppEnabled")))
         s.setValue(QStringLiteral("/Machine/ppEnabled"), true);

@@ -57,6 +57,21 @@ public:
     bool eventFilter(QObject *, QEvent *e) override { return isOperatorInput(e); }
 };
 
+// The queue's default page and printable area, as its driver gives them:
+// given a queue, the toolkit's printer keeps its own starting page, which the
+// driver would shrink onto the label. A queue without a driver tells none:
+// the toolkit's page stays.
+QPageLayout queuePage(QPrinter &printer)
+{
+    const QPageSize size = QPrinterInfo(printer).defaultPageSize();
+    QPageLayout page = printer.pageLayout();
+    if (size.isValid() && printer.setPageSize(size)) {
+        page = printer.pageLayout();
+        page.setMargins(page.minimumMargins());
+    }
+    return page;
+}
+
 // A file the painter has finished: there and not empty.
 bool fileComplete(const QString &file)
 {
@@ -98,7 +113,7 @@ std::shared_ptr<QPaintDevice> LabelPrinter::openPrinter(const QString &queue, co
         return nullptr;
     // The queue's own page, painted into a file the spooler is handed: only
     // so is the job's id known.
-    const QPageLayout page = printer->pageLayout();
+    const QPageLayout page = queuePage(*printer);
     printer->setOutputFileName(file);
     printer->setPageLayout(page);
     return printer;
