@@ -8,6 +8,7 @@
 #include "support/FakeCncServer.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ScopedLocale.h"
+#include "support/ScriptedResolver.h"
 #include "support/StderrCapture.h"
 
 #include <QPointer>
@@ -33,10 +34,9 @@ struct Link
         (void)QTest::qWaitFor([this] { return fixture.link->linesUsed() > 0; }, 30000);
         CurrentMachine.name = QStringLiteral("LATHE1");
     }
-    std::unique_ptr<TCPServer> server()
+    std::unique_ptr<TCPServer> server(const QString &address = QStringLiteral("127.0.0.1"))
     {
-        auto s = std::make_unique<TCPServer>(nullptr, fixture.link.get(), QStringLiteral("127.0.0.1"));
-        return s;
+        return std::make_unique<TCPServer>(nullptr, fixture.link.get(), address);
     }
     AxbLinkFixture fixture{AxbLinkFixture::Options{50, true}};
 };
@@ -107,7 +107,8 @@ private slots:
     void clientEnds();
     void remoteCloseShowsNoBox();
     void closeAfterClientGone();
-    void portInUse();
+    void listenAddress_data();
+    void listenAddress();
     void badFormatFallsBack_data();
     void badFormatFallsBack();
 };
@@ -396,22 +397,40 @@ void TestTcpServer::closeAfterClientGone()
     QVERIFY(boxes.boxes().isEmpty());
 }
 
-void TestTcpServer::portInUse()
+void TestTcpServer::listenAddress_data()
 {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("named"); // what the address resolves to as a name
+    QTest::addColumn<QString>("reason");    // empty: it listens on the IPv4 loopback address
+    QTest::newRow("port in use") << "127.0.0.1" << QStringList() << "The bound address is already in use";
+    QTest::newRow("localhost") << "localhost" << QStringList{"::1", "127.0.0.1"} << "";
+    QTest::newRow("not an address") << "192.168.1.300" << QStringList() << "The address is not available";
+    QTest::newRow("name of all interfaces") << "any.invalid" << QStringList{"0.0.0.0"} << "The address is not available";
+}
+
+// A listen address is one of this machine's, or refused with the socket
+// layer's reason: a name never widens to all interfaces.
+void TestTcpServer::listenAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
     MessageBoxRecorder boxes;
+    QFETCH(QStringList, named);
+    const auto resolver = scriptedResolver(address, named);
     Link link;
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
-    link.fixture.setting("/SOCKET/Port", taken.serverPort());
-    auto server = link.server();
-    QVERIFY(!server->isListening());
-    QCOMPARE(boxes.boxes().size(), 1);
+    if (reason.contains("in use"))
+        link.fixture.setting("/SOCKET/Port", taken.serverPort());
+    auto server = link.server(address);
+    QCOMPARE(server->findChild<QTcpServer *>()->serverAddress(), QHostAddress(reason.isEmpty() ? "127.0.0.1" : ""));
+    QCOMPARE(boxes.boxes().size(), int(!reason.isEmpty()));
+    if (reason.isEmpty())
+        return;
     const QMessageBoxKovra::Box box = boxes.boxes().first();
     QCOMPARE(box.kind, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("DNC Server"));
-    QVERIFY2(box.text.startsWith("Unable to start the server: ") && box.text.endsWith('.')
-                 && box.text.size() > int(strlen("Unable to start the server: .")),
-             qPrintable(box.text));
+    QCOMPARE(box.text, "Unable to start the server: " + reason + ".");
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.defaultButton, QMessageBox::NoButton);
     server->closeSocket();
