@@ -272,8 +272,10 @@ void TestTcpServer::unreadRepliesBounded_data()
 {
     // The machine's name sets the reply's length.
     QTest::addColumn<int>("nameLength");
-    QTest::newRow("replies of 1 KB") << 1000;
-    QTest::newRow("a reply larger than the bound") << int(ReplyBacklog::kMaxWaiting) + 8000;
+    QTest::addColumn<bool>("replaced"); // by a newer client once the bound is reached
+    QTest::newRow("replies of 1 KB") << 1000 << false;
+    QTest::newRow("a reply larger than the bound") << int(ReplyBacklog::kMaxWaiting) + 8000 << false;
+    QTest::newRow("replaced while replies wait") << 1000 << true;
 }
 
 // A client that asks and never reads: the replies that wait for it stay
@@ -282,6 +284,7 @@ void TestTcpServer::unreadRepliesBounded_data()
 void TestTcpServer::unreadRepliesBounded()
 {
     QFETCH(int, nameLength);
+    QFETCH(bool, replaced);
     MessageBoxRecorder boxes;
     Link link;
     CurrentMachine.name = QString(nameLength, 'N');
@@ -305,6 +308,12 @@ void TestTcpServer::unreadRepliesBounded()
     }
     // The bound was reached: what waits is as much as it allows.
     QVERIFY2(most > bound - reply.size(), qPrintable(QString::number(most)));
+    if (replaced) { // closed at once, its replies dropped: one connection is held
+        QTcpSocket newer;
+        QVERIFY(connectTo(newer, *server));
+        QTRY_VERIFY(!served);
+        return;
+    }
 
     socket.setReadBufferSize(0);
     const QByteArray backlog = readAll(socket, *server);

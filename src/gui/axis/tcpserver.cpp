@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace {
 // How long start-up waits for a listen address's name: far above what a name
 // server of the plant network takes, short beside the start itself.
@@ -89,9 +91,16 @@ void TCPServer::startConnection()
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         // Only the newest connection is answered: the one it replaces is
-        // closed, so clients that never close cannot use up descriptors.
-        if (client)
-            client->disconnectFromHost();
+        // closed at once, its unsent replies dropped, so the server holds one
+        // connection whether its clients read, hang or vanish.
+        if (client) {
+            // Reset, not closed: a close would leave the replies waiting in
+            // the system's queue for as long as the client does not read.
+            const linger reset{1, 0};
+            ::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            client->abort();
+            client->deleteLater();
+        }
         client = socket;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, &TCPServer::DncRead);
