@@ -28,6 +28,7 @@
 #include "support/MarkedRows.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedResolver.h"
 #include "support/StderrCapture.h"
 #include "support/StorageFault.h"
 #include "support/TestWorkDir.h"
@@ -1171,15 +1172,21 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<int>("fields");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("worked frame") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 36 << true;
-        QTest::newRow("no address") << QByteArray("SockPort=%1\nSockNotifyError=true") << 36 << false;
-        QTest::newRow("35 fields") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 35 << false;
+        QTest::addColumn<bool>("held"); // the lookup of "customer.invalid" answers only after the report
+        const QByteArray byName = "SockAddress=customer.invalid\nSockPort=%1\nSockNotifyError=true\nSockConnDelay=";
+        QTest::newRow("worked frame") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 36 << true << false;
+        QTest::newRow("no address") << QByteArray("SockPort=%1\nSockNotifyError=true") << 36 << false << false;
+        QTest::newRow("35 fields") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 35 << false << false;
+        QTest::newRow("name whose first address refuses") << byName + "60000" << 36 << true << false;
+        QTest::newRow("name resolved after the connection's time") << byName + "50" << 36 << false << true;
     }
     void notification()
     {
         QFETCH(QByteArray, settings);
         QFETCH(int, fields);
         QFETCH(bool, sent);
+        QFETCH(bool, held);
+        const auto resolver = scriptedResolver("customer.invalid", {"::1", "127.0.0.1"}, held);
         MessageBoxRecorder rec;
         FakeCustomerServer server;
         QList<QByteArray> list;
@@ -1192,7 +1199,10 @@ private slots:
             if (v[0].toInt() < f.size())
                 f[v[0].toInt()].value = v[1];
         m_ui->sendTcpMessage();
-        QCOMPARE(rec.boxes().size(), 0);
+        // A name not resolved in time is a connection that did not come.
+        QCOMPARE(rec.boxes().size(), int(held));
+        if (held)
+            QCOMPARE(rec.boxes().first().text, QString("Connection timeout customer.invalid:%1").arg(server.port()));
         if (!sent) {
             QVERIFY(!server.waitForNewConnection(0)); // a report connects before sendTcpMessage returns
             return;
@@ -1200,7 +1210,7 @@ private slots:
         QTRY_COMPARE(server.frames.size(), 1); // the socket was closed after the write
         const QByteArray frame = server.frames.first();
         QCOMPARE(frame.size(), 81);
-        QCOMPARE(frame.mid(24, 12), QByteArray("127000000001"));
+        QCOMPARE(frame.mid(24, 12), QByteArray(settings.contains("customer") ? "000000000000" : "127000000001"));
         QCOMPARE(frame.mid(36, 2), QByteArray(1, char(server.port() & 0xFF)) + char(server.port() >> 8));
         QCOMPARE(frame.mid(40, 12).toHex(), QByteArray("1e000000640000001d000000"));
         QCOMPARE(frame.mid(52), QByteArray("7|12|false|3|100000|25000|500"));

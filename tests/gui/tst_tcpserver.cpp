@@ -8,6 +8,7 @@
 #include "support/FakeCncServer.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ScopedLocale.h"
+#include "support/ScriptedResolver.h"
 #include "support/StderrCapture.h"
 
 #include <QPointer>
@@ -33,10 +34,9 @@ struct Link
         (void)QTest::qWaitFor([this] { return fixture.link->linesUsed() > 0; }, 30000);
         CurrentMachine.name = QStringLiteral("LATHE1");
     }
-    std::unique_ptr<TCPServer> server()
+    std::unique_ptr<TCPServer> server(const QString &address = QStringLiteral("127.0.0.1"))
     {
-        auto s = std::make_unique<TCPServer>(nullptr, fixture.link.get(), QStringLiteral("127.0.0.1"));
-        return s;
+        return std::make_unique<TCPServer>(nullptr, fixture.link.get(), address);
     }
     AxbLinkFixture fixture{AxbLinkFixture::Options{50, true}};
 };
@@ -107,7 +107,8 @@ private slots:
     void clientEnds();
     void remoteCloseShowsNoBox();
     void closeAfterClientGone();
-    void portInUse();
+    void listenAddress_data();
+    void listenAddress();
     void badFormatFallsBack_data();
     void badFormatFallsBack();
 };
@@ -271,8 +272,10 @@ void TestTcpServer::unreadRepliesBounded_data()
 {
     // The machine's name sets the reply's length.
     QTest::addColumn<int>("nameLength");
-    QTest::newRow("replies of 1 KB") << 1000;
-    QTest::newRow("a reply larger than the bound") << int(ReplyBacklog::kMaxWaiting) + 8000;
+    QTest::addColumn<bool>("replaced"); // by a newer client once the bound is reached
+    QTest::newRow("replies of 1 KB") << 1000 << false;
+    QTest::newRow("a reply larger than the bound") << int(ReplyBacklog::kMaxWaiting) + 8000 << false;
+    QTest::newRow("replaced while replies wait") << 1000 << true;
 }
 
 // A client that asks and never reads: the replies that wait for it stay
@@ -281,6 +284,7 @@ void TestTcpServer::unreadRepliesBounded_data()
 void TestTcpServer::unreadRepliesBounded()
 {
     QFETCH(int, nameLength);
+    QFETCH(bool, replaced);
     MessageBoxRecorder boxes;
     Link link;
     CurrentMachine.name = QString(nameLength, 'N');
@@ -304,6 +308,12 @@ void TestTcpServer::unreadRepliesBounded()
     }
     // The bound was reached: what waits is as much as it allows.
     QVERIFY2(most > bound - reply.size(), qPrintable(QString::number(most)));
+    if (replaced) { // closed at once, its replies dropped: one connection is held
+        QTcpSocket newer;
+        QVERIFY(connectTo(newer, *server));
+        QTRY_VERIFY(!served);
+        return;
+    }
 
     socket.setReadBufferSize(0);
     const QByteArray backlog = readAll(socket, *server);
@@ -396,22 +406,40 @@ void TestTcpServer::closeAfterClientGone()
     QVERIFY(boxes.boxes().isEmpty());
 }
 
-void TestTcpServer::portInUse()
+void TestTcpServer::listenAddress_data()
 {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("named"); // what the address resolves to as a name
+    QTest::addColumn<QString>("reason");    // empty: it listens on the IPv4 loopback address
+    QTest::newRow("port in use") << "127.0.0.1" << QStringList() << "The bound address is already in use";
+    QTest::newRow("localhost") << "localhost" << QStringList{"::1", "127.0.0.1"} << "";
+    QTest::newRow("not an address") << "192.168.1.300" << QStringList() << "The address is not available";
+    QTest::newRow("name of all interfaces") << "any.invalid" << QStringList{"0.0.0.0"} << "The address is not available";
+}
+
+// A listen address is one of this machine's, or refused with the socket
+// layer's reason: a name never widens to all interfaces.
+void TestTcpServer::listenAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
     MessageBoxRecorder boxes;
+    QFETCH(QStringList, named);
+    const auto resolver = scriptedResolver(address, named);
     Link link;
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
-    link.fixture.setting("/SOCKET/Port", taken.serverPort());
-    auto server = link.server();
-    QVERIFY(!server->isListening());
-    QCOMPARE(boxes.boxes().size(), 1);
+    if (reason.contains("in use"))
+        link.fixture.setting("/SOCKET/Port", taken.serverPort());
+    auto server = link.server(address);
+    QCOMPARE(server->findChild<QTcpServer *>()->serverAddress(), QHostAddress(reason.isEmpty() ? "127.0.0.1" : ""));
+    QCOMPARE(boxes.boxes().size(), int(!reason.isEmpty()));
+    if (reason.isEmpty())
+        return;
     const QMessageBoxKovra::Box box = boxes.boxes().first();
     QCOMPARE(box.kind, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("DNC Server"));
-    QVERIFY2(box.text.startsWith("Unable to start the server: ") && box.text.endsWith('.')
-                 && box.text.size() > int(strlen("Unable to start the server: .")),
-             qPrintable(box.text));
+    QCOMPARE(box.text, "Unable to start the server: " + reason + ".");
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.defaultButton, QMessageBox::NoButton);
     server->closeSocket();

@@ -3,14 +3,26 @@
 #include "axis/PositionFormat.h"
 #include "axis/cAxisInterface.h"
 #include "shared/App.h"
+#include "shared/HostLookup.h"
 #include "shared/ReplyBacklog.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
+
+#include <sys/socket.h>
+
+namespace {
+// How long start-up waits for a listen address's name: far above what a name
+// server of the plant network takes, short beside the start itself.
+const int kNameLookupMs = 1000;
+}
 
 TCPServer::TCPServer(QWidget *parentWidget, cAxisInterface *axis, QString address)
     : axis(axis), parentWidget(parentWidget)
@@ -24,9 +36,9 @@ TCPServer::TCPServer(QWidget *parentWidget, cAxisInterface *axis, QString addres
                                       defaultFormatInch(), QStringLiteral("/SOCKET/FmtInch"));
 
     server = new QTcpServer(this);
-    if (!server->listen(QHostAddress(address), port)) {
-        QMessageBoxKovra::critical(parentWidget, tr("DNC Server"),
-                                   tr("Unable to start the server: %1.").arg(server->errorString()),
+    QString refused;
+    if (!listen(address, port, refused)) {
+        QMessageBoxKovra::critical(parentWidget, tr("DNC Server"), tr("Unable to start the server: %1.").arg(refused),
                                    QMessageBox::Ok, QMessageBox::NoButton);
         server->close();
         return;
@@ -37,6 +49,32 @@ TCPServer::TCPServer(QWidget *parentWidget, cAxisInterface *axis, QString addres
 TCPServer::~TCPServer()
 {
     delete server;
+}
+
+bool TCPServer::listen(const QString &address, quint16 port, QString &error)
+{
+    // An address written as one is listened on as written.
+    QHostAddress written;
+    if (written.setAddress(address)) {
+        const bool ok = server->listen(written, port);
+        error = server->errorString();
+        return ok;
+    }
+    // A name is listened on at its own address of this machine, never on
+    // all interfaces; plant clients ask by IPv4 address, so that comes first.
+    QList<QHostAddress> named = HostLookup::addresses(address, QDeadlineTimer(kNameLookupMs));
+    std::stable_partition(named.begin(), named.end(),
+                          [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
+    // The socket layer's words for an address that is none of this machine's.
+    error = QCoreApplication::translate("QNativeSocketEngine", "The address is not available");
+    for (const QHostAddress &a : qAsConst(named)) {
+        if (a.isEqual(QHostAddress::AnyIPv4, QHostAddress::ConvertV4MappedToIPv4) || a == QHostAddress::AnyIPv6)
+            continue;
+        if (server->listen(a, port))
+            return true;
+        error = server->errorString();
+    }
+    return false;
 }
 
 bool TCPServer::isListening() const
@@ -53,9 +91,16 @@ void TCPServer::startConnection()
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         // Only the newest connection is answered: the one it replaces is
-        // closed, so clients that never close cannot use up descriptors.
-        if (client)
-            client->disconnectFromHost();
+        // closed at once, its unsent replies dropped, so the server holds one
+        // connection whether its clients read, hang or vanish.
+        if (client) {
+            // Reset, not closed: a close would leave the replies waiting in
+            // the system's queue for as long as the client does not read.
+            const linger reset{1, 0};
+            ::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            client->abort();
+            client->deleteLater();
+        }
         client = socket;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, &TCPServer::DncRead);

@@ -35,6 +35,10 @@ private slots:
     void DncRead();
 
 private:
+    // Listens on the address text; false with the reason when it is no
+    // address of this machine or cannot be listened on.
+    bool listen(const QString &address, quint16 port, QString &error);
+
     QTcpServer *server = nullptr;
     // Cleared by itself when the connection is deleted after its disconnect.
     QPointer<QTcpSocket> client;

@@ -1,11 +1,15 @@
 // The report of a write to the customer's server.
 #include "rfid/cballuff.h"
 
+#include <QDeadlineTimer>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <climits>
 #include <cstdio>
 
+#include "shared/HostLookup.h"
 #include "shared/IniText.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
@@ -30,6 +34,25 @@ QString ipText(const QString &address)
     return text;
 }
 
+// Connects to the first of the host's addresses that takes the connection,
+// its name looked up within the same time as the connection itself. An
+// address refused before another takes the connection is no failure of the
+// report: only the last attempt may signal one.
+bool connectWithin(QTcpSocket &socket, const QString &host, quint16 port, QDeadlineTimer deadline)
+{
+    const QList<QHostAddress> addresses = HostLookup::addresses(host, deadline);
+    for (int i = 0; i < addresses.size(); ++i) {
+        const bool last = i + 1 == addresses.size();
+        const QSignalBlocker quiet(last ? nullptr : &socket);
+        socket.connectToHost(addresses.at(i), port, QIODevice::ReadWrite);
+        if (socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), INT_MAX))))
+            return true;
+        if (!last)
+            socket.abort();
+    }
+    return false;
+}
+
 } // namespace
 
 void cBalluffUI::sendTcpMessage()
@@ -39,8 +62,9 @@ void cBalluffUI::sendTcpMessage()
     if (address.isEmpty())
         return;
     const int port = s.value(QStringLiteral("/SETTINGS/SockPort")).toInt();
-    const int connDelay = s.value(QStringLiteral("/SETTINGS/SockConnDelay"), QStringLiteral("500")).toInt();
-    const int writeDelay = s.value(QStringLiteral("/SETTINGS/SockWriteDelay"), QStringLiteral("500")).toInt();
+    // A negative time allows nothing (to the socket it would mean no bound).
+    const int connDelay = qMax(0, s.value(QStringLiteral("/SETTINGS/SockConnDelay"), QStringLiteral("500")).toInt());
+    const int writeDelay = qMax(0, s.value(QStringLiteral("/SETTINGS/SockWriteDelay"), QStringLiteral("500")).toInt());
     const bool notifyError = QVariant(s.value(QStringLiteral("/SETTINGS/SockNotifyError"))).toBool();
 
     // The report takes fields 0, 1, 24, 25, 28 and 35.
@@ -77,8 +101,10 @@ void cBalluffUI::sendTcpMessage()
         if (notifyError)
             connect(tcpSocket, &QAbstractSocket::errorOccurred, this, &cBalluffUI::displayError);
     }
-    tcpSocket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
-    if (tcpSocket->waitForConnected(connDelay)) {
+    // The socket's own wait would look a name up on this thread without a
+    // bound: a name that does not resolve within SockConnDelay is a
+    // connection that did not come.
+    if (connectWithin(*tcpSocket, address, quint16(port), QDeadlineTimer(connDelay))) {
         tcpSocket->write(frame);
         if (!tcpSocket->waitForBytesWritten(writeDelay) && notifyError)
             QMessageBoxKovra::critical(nullptr, tr("Connection error"),
