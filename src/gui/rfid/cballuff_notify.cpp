@@ -40,6 +40,10 @@ QString ipText(const QString &address)
 // report: only the last attempt may signal one.
 bool connectWithin(QTcpSocket &socket, const QString &host, quint16 port, QDeadlineTimer deadline)
 {
+    // A report whose write timed out may still be closing: the next report
+    // would be refused on it and lost.
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.abort();
     const QList<QHostAddress> addresses = HostLookup::addresses(host, deadline);
     for (int i = 0; i < addresses.size(); ++i) {
         const bool last = i + 1 == addresses.size();
