@@ -847,7 +847,7 @@ void TestLabel::realSpooler()
     QVERIFY(spooler->reset());
     // The print ends when the job has; a job held at the device stays far beyond its delay.
     const bool held = state.startsWith("stuck"), killed = state.startsWith("killed");
-    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : killed ? 2000 : 60000);
+    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : killed ? 2000 : kProcessWaitMs);
     MachineSettings.ClearLabelMode = 0;
     const QByteArray path = qgetenv("PATH"), server = qgetenv("CUPS_SERVER");
     const auto restore = qScopeGuard([&]() {
@@ -1034,7 +1034,8 @@ void TestLabel::printedValuesWhole()
     QVERIFY(spooler->reset());
     if (!face.isEmpty())
         QFont::insertSubstitution("Courier new", face);
-    App::kovraSettings().setValue("/Printer/Delay", 3000);
+    // The print ends when its job has, however long the spooler takes.
+    App::kovraSettings().setValue("/Printer/Delay", kProcessWaitMs);
     // The whole label on the page, as in the picture of the painted label.
     App::kovraSettings().setValue("/Printer/offsetX", -40);
     sLabelData label = toolLabel();
