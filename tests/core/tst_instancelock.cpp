@@ -16,6 +16,7 @@
 #include "app/TouchScreen.h"
 #include "support/LockHolder.h"
 #include "support/TestWorkDir.h"
+#include "support/ProcessWait.h"
 
 // The single-instance lock between processes, and the touch-screen check.
 class TestInstanceLock : public QObject
@@ -73,7 +74,7 @@ void TestInstanceLock::otherProcessHoldsLock()
         holder.kill();
     else
         holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(holder.waitForFinished(kProcessWaitMs));
     if (child)
         QCOMPARE(::kill(pid_t(childPid), 0), 0);
     // Once the first copy has ended a new start succeeds.
@@ -96,7 +97,7 @@ void TestInstanceLock::oldLockOfRunningProcessStillHolds()
     InstanceLock second;
     QCOMPARE(second.acquire(), InstanceLock::HeldByOther);
     holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(holder.waitForFinished(kProcessWaitMs));
 }
 
 void TestInstanceLock::leftLockFileIsTakenOver_data()
@@ -178,7 +179,7 @@ void TestInstanceLock::demoScriptFindsTheProgram()
         QVERIFY(startLockHolder(holder, wd.path()));
         if (lock == "crashed") {
             holder.kill();
-            QVERIFY(holder.waitForFinished(5000));
+            QVERIFY(holder.waitForFinished(kProcessWaitMs));
         }
     } else if (lock == "own id") {
         QVERIFY(wd.writeFile("T8A_M.lock", QByteArray::number(QCoreApplication::applicationPid()) + "\nT8A_M\n"
@@ -199,7 +200,7 @@ void TestInstanceLock::demoScriptFindsTheProgram()
     script.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && demo_folder_refusal \"$1\" && demo_lock_refusal \"$1\" "
                               "&& demo_in_execution \"$1\"",
                         QString::fromLocal8Bit(qgetenv("T8A_SOURCE_DIR")), wd.path()});
-    QVERIFY(script.waitForFinished(10000));
+    QVERIFY(script.waitForFinished(kProcessWaitMs));
     QCOMPARE(script.readAllStandardError(), QByteArray());
     QCOMPARE(script.exitCode() == 0, inExecution);
     QCOMPARE(QString::fromUtf8(script.readAllStandardOutput()).trimmed(), refusal.replace("<wd>", wd.path()));
@@ -207,7 +208,7 @@ void TestInstanceLock::demoScriptFindsTheProgram()
     QCOMPARE(second.acquire() == InstanceLock::HeldByOther, inExecution);
 
     holder.closeWriteChannel();
-    holder.waitForFinished(5000);
+    holder.waitForFinished(kProcessWaitMs);
 }
 
 void TestInstanceLock::touchPointers_data()

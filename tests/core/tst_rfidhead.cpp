@@ -12,6 +12,7 @@
 #include "support/BalluffHeadPort.h"
 #include "support/FakeBalluffHead.h"
 #include "support/TestWorkDir.h"
+#include "support/ProcessWait.h"
 
 namespace {
 
@@ -372,8 +373,8 @@ private slots:
         dir.writeFile("sim-tag.bin", pattern(64));
         QProcess sim;
         sim.start(program, {"--tag", dir.filePath("sim-tag.bin"), "--size", "64"});
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 60000);
+        QVERIFY(sim.waitForStarted(kProcessWaitMs));
+        PROCESS_WAIT_VERIFY(sim.canReadLine());
         const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
         QVERIFY2(path.startsWith("/dev/"), qPrintable(path));
         {
@@ -393,7 +394,7 @@ private slots:
             head.closeBalluffInterface();
         }
         sim.terminate();
-        QVERIFY(sim.waitForFinished(5000));
+        QVERIFY(sim.waitForFinished(kProcessWaitMs));
     }
 };
 

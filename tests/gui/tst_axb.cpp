@@ -8,6 +8,7 @@
 #include "shared/SharedStruct.h"
 #include "support/AxbLinkFixture.h"
 #include "support/FakeCncServer.h"
+#include "support/ProcessWait.h"
 #include "support/TestWorkDir.h"
 #include "support/PollingHost.h"
 #include "support/PtyPeer.h"
@@ -840,8 +841,8 @@ void TestAxb::simulator()
     const QString name = QString("tst-axb-%1").arg(QCoreApplication::applicationPid());
     sim.start(program, {"--x", "12000", "--z", "-3000", "--drift", "0", "--inputs", "136", "--type", "3",
                         "--board-version", "S1.7", "--name", name});
-    QVERIFY(sim.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 30000);
+    QVERIFY(sim.waitForStarted(kProcessWaitMs));
+    PROCESS_WAIT_VERIFY(sim.canReadLine());
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QVERIFY2(path.startsWith("/dev/"), qPrintable(path));
     f.setting("/TTY/AxbPort", path);
@@ -851,7 +852,7 @@ void TestAxb::simulator()
     QSignalSpy gui(link, &cAxisInterface::sigUpdateGui);
     QSignalSpy updates(link, &cAxisInterface::UpdateAxesDisplay);
 
-    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 10, 30000);
+    PROCESS_WAIT_VERIFY(updates.count() >= 10);
     QCOMPARE(link->getScaleX(), 120000);
     QCOMPARE(link->getScaleZ(), -30000);
     QCOMPARE(int(link->getInputs()), 136);
@@ -862,9 +863,9 @@ void TestAxb::simulator()
     QCOMPARE(gui.count(), 1);
 
     link->resetAXB();
-    QTRY_VERIFY_WITH_TIMEOUT(link->ZeroX() && link->ZeroZ(), 30000);
+    PROCESS_WAIT_VERIFY(link->ZeroX() && link->ZeroZ());
     link->updateOutPlc(0x12);
-    QTRY_COMPARE_WITH_TIMEOUT(int(link->getOutputs()), 0x12, 30000);
+    PROCESS_WAIT_COMPARE(int(link->getOutputs()), 0x12);
     QVERIFY(link->isBrakeOn());
     QVERIFY(!link->isSpindleLocked());
 
@@ -872,17 +873,17 @@ void TestAxb::simulator()
     const auto move = [&](const QStringList &args) {
         QProcess mover;
         mover.start(program, QStringList{"--move"} + args + QStringList{"--name", name});
-        return mover.waitForFinished(30000) ? mover.exitCode() : -1;
+        return mover.waitForFinished(kProcessWaitMs) ? mover.exitCode() : -1;
     };
     QCOMPARE(move({"X", "0.5"}), 0);
     QCOMPARE(move({"Z", "-1.25"}), 0);
     QVERIFY(move({"Y", "1"}) != 0);
     QVERIFY(move({"X", "far"}) != 0);
-    QTRY_VERIFY_WITH_TIMEOUT(link->getScaleX() == 125000 && link->getScaleZ() == -42500, 30000);
+    PROCESS_WAIT_VERIFY(link->getScaleX() == 125000 && link->getScaleZ() == -42500);
 
     f.link.reset();
     sim.terminate();
-    QVERIFY(sim.waitForFinished(30000));
+    QVERIFY(sim.waitForFinished(kProcessWaitMs));
 }
 
 void TestAxb::simulatorOfEachDemo_data()
@@ -916,8 +917,8 @@ void TestAxb::simulatorOfEachDemo()
         if (i == 1)
             args << "--name" << demo + "/axb-sim.socket";
         sims[i].start(program, args);
-        QVERIFY(sims[i].waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(sims[i].canReadLine(), 30000);
+        QVERIFY(sims[i].waitForStarted(kProcessWaitMs));
+        PROCESS_WAIT_VERIFY(sims[i].canReadLine());
         sims[i].readLine();
     }
     // As build-demo/tools/axb-sim beside build-demo/demo.
@@ -930,12 +931,12 @@ void TestAxb::simulatorOfEachDemo()
     QProcess move;
     move.setWorkingDirectory(wd.filePath(runIn));
     move.start(mover, {"--move", "X", "0.5"});
-    QVERIFY(move.waitForFinished(30000));
+    QVERIFY(move.waitForFinished(kProcessWaitMs));
     QCOMPARE(move.readAllStandardOutput().trimmed(), answer);
     QCOMPARE(move.exitCode(), answer.isEmpty() ? 1 : 0);
     for (QProcess &sim : sims) {
         sim.terminate();
-        QVERIFY(sim.waitForFinished(30000));
+        QVERIFY(sim.waitForFinished(kProcessWaitMs));
     }
 }
 
@@ -1348,32 +1349,32 @@ void TestAxb::simulatorChannel()
     before.setWorkingDirectory(folder);
     if (!first.isEmpty()) {
         before.start(program, {"--drift", "0"});
-        QTRY_VERIFY_WITH_TIMEOUT(before.canReadLine(), 30000);
+        PROCESS_WAIT_VERIFY(before.canReadLine());
     }
     if (starts) {
         before.kill();
-        QVERIFY(before.waitForFinished(30000));
+        QVERIFY(before.waitForFinished(kProcessWaitMs));
         QVERIFY(QFile::exists(folder + "/axb-sim.socket"));
     }
     QProcess sim;
     sim.setWorkingDirectory(folder);
     sim.start(program, {"--drift", "0"});
     if (starts) {
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 30000);
+        PROCESS_WAIT_VERIFY(sim.canReadLine());
         QProcess move;
         move.setWorkingDirectory(folder);
         move.start(program, {"--move", "X", "0.5"});
-        QVERIFY(move.waitForFinished(30000));
+        QVERIFY(move.waitForFinished(kProcessWaitMs));
         QCOMPARE(move.readAllStandardOutput().trimmed(), QByteArray("X 26500 Z 98000"));
         sim.terminate();
     }
-    QVERIFY(sim.waitForFinished(30000));
+    QVERIFY(sim.waitForFinished(kProcessWaitMs));
     if (!starts) {
         QCOMPARE(sim.exitCode(), 1);
         QCOMPARE(sim.readAllStandardOutput(), QByteArray());
     }
     before.terminate();
-    before.waitForFinished(30000);
+    before.waitForFinished(kProcessWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestAxb)

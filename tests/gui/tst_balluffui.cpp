@@ -34,6 +34,7 @@
 #include "support/TestWorkDir.h"
 #include "support/UnexpectedBoxes.h"
 #include "support/WindowTap.h"
+#include "support/ProcessWait.h"
 
 namespace {
 
@@ -1311,8 +1312,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QProcess sim;
         sim.start(program, {"--tag", m_dir.filePath("sim-tag.bin")});
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 60000);
+        QVERIFY(sim.waitForStarted(kProcessWaitMs));
+        PROCESS_WAIT_VERIFY(sim.canReadLine());
         const QByteArray path = sim.readLine().trimmed();
         m_dir.writeFile("balluff/sim.ini", f.readAll().replace("Com=\n", "Com=" + path + "\n"));
         CurrentMachine.Balluff = "sim.ini";
@@ -1343,7 +1344,7 @@ private slots:
                                      "Tag written with success", "Tag written with success"}));
         m_ui->form()->pbClose->click();
         sim.terminate();
-        QVERIFY(sim.waitForFinished(5000));
+        QVERIFY(sim.waitForFinished(kProcessWaitMs));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "support/ScopedLocale.h"
 #include "support/Screenshot.h"
 #include "support/TestWorkDir.h"
+#include "support/ProcessWait.h"
 
 namespace {
 
@@ -346,16 +347,21 @@ void TestDemo::virtualDisplay()
         ++n;
     const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ", x = QString::number(n);
     QProcess other, demo;
+    pid_t leader = 0;
+    const auto ended = qScopeGuard([&] { endSession(demo, leader); });  // its display with it
     other.start("sh", {"-c", "exec " + nobody + "Xvfb :" + x + " -screen 0 640x480x24 -nolisten tcp"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + x), 60000);
+    PROCESS_WAIT_VERIFY(QFile::exists("/tmp/.X11-unix/X" + x));
     QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x) && QFile::remove("/tmp/.X" + x + "-lock"));
-    demo.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && at_end stop_demo_processes && start_virtual_display && "
-                            "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
-                            "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }",
-                      qEnvironmentVariable("T8A_SOURCE_DIR")});
-    QVERIFY(demo.waitForFinished(30000));
+    demo.start("setsid", {"sh", "-c",
+                          ". \"$0/scripts/demo-workdir.sh\" && at_end stop_demo_processes && start_virtual_display && "
+                          "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
+                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }",
+                          qEnvironmentVariable("T8A_SOURCE_DIR")});
+    QVERIFY(demo.waitForStarted(kProcessWaitMs));
+    leader = pid_t(demo.processId());
+    QVERIFY(demo.waitForFinished(kProcessWaitMs));
     other.terminate();
-    QVERIFY(other.waitForFinished(10000));
+    QVERIFY(other.waitForFinished(kProcessWaitMs));
     QCOMPARE(demo.readAllStandardOutput(), QByteArray("1024x768\n"));
 }
 

@@ -27,6 +27,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/PtyPeer.h"
 #include "support/TestWorkDir.h"
+#include "support/ProcessWait.h"
 
 class TestEntry : public QObject
 {
@@ -87,11 +88,11 @@ void TestEntry::versionQuery()
         QProcess p;
         p.setWorkingDirectory(wd.path());
         p.start(program, args);
-        QVERIFY(p.waitForStarted(5000));
+        QVERIFY(p.waitForStarted(kProcessWaitMs));
         p.waitForFinished(1500);
         if (p.state() != QProcess::NotRunning) {
             p.kill();
-            p.waitForFinished(5000);
+            p.waitForFinished(kProcessWaitMs);
         }
         QVERIFY(!p.readAllStandardOutput().contains("current version"));
         return;
@@ -104,7 +105,7 @@ void TestEntry::versionQuery()
     env.remove("QT_QPA_PLATFORM");
     p.setProcessEnvironment(env);
     p.start(program, args);
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(p.waitForFinished(kProcessWaitMs));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(p.readAllStandardOutput(), QByteArray("current version 3.0\n"));
@@ -123,16 +124,16 @@ void TestEntry::normalStart()
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(TestWorkDir::builtProgram("T8A_M"), QStringList());
-    QVERIFY(p.waitForStarted(5000));
+    QVERIFY(p.waitForStarted(kProcessWaitMs));
     // The window is built: its first axis update resets the board.
-    QTRY_VERIFY_WITH_TIMEOUT(board.countFrames("R") == 1, 60000);
+    PROCESS_WAIT_VERIFY(board.countFrames("R") == 1);
     QCOMPARE(p.state(), QProcess::Running);
     QVERIFY(QFile::exists(wd.filePath("T8A_M.lock")));
     QVERIFY(QFile::exists(wd.filePath("T8A_M.sqlite")));
     QCOMPARE(QSettings(wd.filePath("T8A_M.cfg"), QSettings::IniFormat).value("/Software/Version").toString(),
              QStringLiteral("3.0"));
     p.kill();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(kProcessWaitMs));
 }
 
 // Two copies started from two folders against one board and one DNC line:
@@ -148,12 +149,12 @@ void TestEntry::secondCopyHoldsNoPort()
         QSettings(folders[i].filePath("T8A_M.cfg"), QSettings::IniFormat).setValue("/TTY/DncPort", dnc.slavePath());
         copies[i].setWorkingDirectory(folders[i].path());
         copies[i].start(TestWorkDir::builtProgram("T8A_M"), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(board.countFrames("R") == 1, 60000); // the first copy's window is built
+        PROCESS_WAIT_VERIFY(board.countFrames("R") == 1); // the first copy's window is built
     }
     // The second copy names the devices it left to the first.
     QByteArray said;
     const QString busy = QStringLiteral("TTY port %1 used by another program");
-    QTRY_VERIFY_WITH_TIMEOUT((said += copies[1].readAllStandardError()).contains(busy.arg(dnc.slavePath()).toUtf8()), 60000);
+    PROCESS_WAIT_VERIFY((said += copies[1].readAllStandardError()).contains(busy.arg(dnc.slavePath()).toUtf8()));
     QVERIFY(said.contains(busy.arg(board.slavePath()).toUtf8()));
     for (int i = 0; i < 2; ++i) {
         const QString fds = QStringLiteral("/proc/%1/fd/").arg(copies[i].processId());
@@ -163,7 +164,7 @@ void TestEntry::secondCopyHoldsNoPort()
         QCOMPARE(open.contains(board.slavePath()) && open.contains(dnc.slavePath()), i == 0);
         QCOMPARE(open.contains(board.slavePath()) || open.contains(dnc.slavePath()), i == 0);
         copies[i].kill();
-        QVERIFY(copies[i].waitForFinished(5000));
+        QVERIFY(copies[i].waitForFinished(kProcessWaitMs));
     }
 }
 
@@ -217,7 +218,7 @@ void TestEntry::demoWorkingDirectory()
     for (int run = 0; run < 2; ++run) {
         QProcess tool;
         tool.start(program, {wd.filePath("demo"), "/dev/null", seeds});
-        QVERIFY(tool.waitForFinished(30000));
+        QVERIFY(tool.waitForFinished(kProcessWaitMs));
         QCOMPARE(tool.exitCode(), 0);
         counts << machines();
         QSqlDatabase::removeDatabase("demo");
@@ -335,7 +336,7 @@ void TestEntry::demoTagMeasures()
     QProcess tool;
     tool.start(program, {demo, "/dev/null", QString::fromLocal8Bit(qgetenv("T8A_SOURCE_DIR")) + "/demo",
                          "--rfid-head", head.slavePath()});
-    QVERIFY(tool.waitForFinished(30000));
+    QVERIFY(tool.waitForFinished(kProcessWaitMs));
     QCOMPARE(tool.exitCode(), 0);
 
     QVERIFY(QDir::setCurrent(demo));

@@ -23,6 +23,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/PaintedInk.h"
 #include "support/PrivateSpooler.h"
+#include "support/ProcessWait.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/Screenshot.h"
 #include "support/TestWorkDir.h"
@@ -848,7 +849,7 @@ void TestLabel::realSpooler()
     QVERIFY(spooler->reset());
     // The print ends when the job has; a job held at the device stays far beyond its delay.
     const bool held = state.startsWith("stuck"), killed = state.startsWith("killed");
-    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : killed ? 2000 : 60000);
+    App::kovraSettings().setValue("/Printer/Delay", held ? 1000 : killed ? 2000 : kProcessWaitMs);
     MachineSettings.ClearLabelMode = 0;
     const QByteArray path = qgetenv("PATH"), server = qgetenv("CUPS_SERVER");
     const auto restore = qScopeGuard([&]() {
@@ -877,9 +878,9 @@ void TestLabel::realSpooler()
     if (state.startsWith("ended run")) {
         QProcess ended;
         ended.start("true", QStringList());
-        QVERIFY(ended.waitForStarted());
+        QVERIFY(ended.waitForStarted(kProcessWaitMs));
         const QString title = PrintSpooler::labelTitle(ended.processId(), 1);
-        QVERIFY(ended.waitForFinished());
+        QVERIFY(ended.waitForFinished(kProcessWaitMs));
         for (const QString &held : {title, PrintSpooler::labelTitle(QCoreApplication::applicationPid(), 1000),
                                     "x\n1," + title}) {
             QString answer;
@@ -968,16 +969,25 @@ void TestLabel::realSpooler()
                                                  + QStandardPaths::findExecutable("lpadmin").toLocal8Bit() + " \"$@\"\n"));
         QVERIFY(QFile::setPermissions(wd->filePath("bin/lpadmin"), QFile::ReadOwner | QFile::ExeOwner));
         QProcess demo;
+        pid_t pid = 0;  // Ctrl-C reaches its whole group
+        // Ended with its spooler, whatever ends the row.
+        const auto ended = qScopeGuard([&] {
+            wd->writeFile("go", "");
+            endSession(demo, pid);
+        });
+        demo.setProcessChannelMode(QProcess::MergedChannels);
         demo.start("setsid", {"sh", "-c", "ROOT=$0; TMPDIR=$1; PATH=$1/bin:$PATH; . \"$0/scripts/demo-workdir.sh\"; "
                                           "at_end stop_demo_processes; start_label_printer \"$1/labels\"; sleep 60",
                               qEnvironmentVariable("T8A_SOURCE_DIR"), wd->path()});
-        QTRY_VERIFY(QFile::exists("started"));
-        const pid_t pid = pid_t(demo.processId());  // Ctrl-C reaches its whole group
+        QVERIFY(demo.waitForStarted(kProcessWaitMs));
+        pid = pid_t(demo.processId());
+        PROCESS_WAIT_VERIFY(QFile::exists("started") || demo.state() == QProcess::NotRunning);
+        QVERIFY2(QFile::exists("started"), demo.readAll().constData());
         QCOMPARE(state == "demo INT" ? ::kill(-pid, SIGINT) : ::kill(pid, SIGHUP), 0);
-        QVERIFY(wd->writeFile("go", "") && demo.waitForFinished(30000));
+        QVERIFY(wd->writeFile("go", "") && demo.waitForFinished(kProcessWaitMs));
         QProcess daemons;
         daemons.start("pgrep", {"-f", "cupsd .*" + wd->path() + '/'});
-        QVERIFY(daemons.waitForFinished(10000) && daemons.exitCode() == 1);
+        QVERIFY(daemons.waitForFinished(kProcessWaitMs) && daemons.exitCode() == 1);
     }
     spooler->hold(held);
 
@@ -999,9 +1009,10 @@ void TestLabel::realSpooler()
         QCOMPARE(boxes.boxes().first().text, mw(text.toLatin1()));
     // The device would print the killed lp's job at once: it ends unprinted.
     if (killed)
-        QTRY_COMPARE(PrintSpooler("LabelWriter").jobState(PrintSpooler::requestId(TestWorkDir::readFile(lpAnswer))),
-                     PrintSpooler::JobState::Ended);
-    QTRY_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
+        PROCESS_WAIT_COMPARE(
+            PrintSpooler("LabelWriter").jobState(PrintSpooler::requestId(TestWorkDir::readFile(lpAnswer))),
+            PrintSpooler::JobState::Ended);
+    PROCESS_WAIT_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());
     QString attributes;
@@ -1047,7 +1058,8 @@ void TestLabel::printedValuesWhole()
     QVERIFY(spooler->reset());
     if (!face.isEmpty())
         QFont::insertSubstitution("Courier new", face);
-    App::kovraSettings().setValue("/Printer/Delay", 3000);
+    // The print ends when its job has, however long the spooler takes.
+    App::kovraSettings().setValue("/Printer/Delay", kProcessWaitMs);
     // The whole label on the queue's label page, as the demo prints it.
     App::kovraSettings().setValue("/Printer/offsetX", -34);
     App::kovraSettings().setValue("/Printer/offsetY", -36);
@@ -1063,13 +1075,13 @@ void TestLabel::printedValuesWhole()
     const auto got = printer.print(label);
     QFont::removeSubstitutions("Courier new");
     QCOMPARE(got, LabelPrinter::Result::Printed);
-    QTRY_COMPARE(spooler->labels().size(), 1);
+    PROCESS_WAIT_COMPARE(spooler->labels().size(), 1);
 
     const int dpi = 288;
     QProcess pdftoppm;
     pdftoppm.start("/usr/bin/pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile",
                                           spooler->folder() + '/' + spooler->labels().first(), wd->path() + "/page"});
-    QVERIFY(pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0);
+    QVERIFY(pdftoppm.waitForFinished(kProcessWaitMs) && pdftoppm.exitCode() == 0);
     const QImage page(wd->path() + "/page.png");
     QVERIFY(!page.isNull());
     QVERIFY(saveScreenshot(page, longest ? "label-printed-longest-names" : face.isEmpty() ? "label-printed"

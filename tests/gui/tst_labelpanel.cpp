@@ -26,6 +26,7 @@
 #include "support/RecordingPaintDevice.h"
 #include "support/Screenshot.h"
 #include "support/TestWorkDir.h"
+#include "support/ProcessWait.h"
 #include "tooling/ctoolset.h"
 
 namespace {
@@ -438,13 +439,13 @@ void TestLabelPanel::pressesWhilePrinting()
 
     QCOMPARE(m_printer->begins, 1);
     QVERIFY(m_boxes.isEmpty());
-    QTRY_COMPARE(spooler.labels().size(), 1);
+    PROCESS_WAIT_COMPARE(spooler.labels().size(), 1);
     QCOMPARE(spooler.jobs(), QStringList());
     // A press after the print prints again.
     m_printer->onBegin = nullptr;
     button->click();
     QCOMPARE(m_printer->begins, 2);
-    QTRY_COMPARE(spooler.labels().size(), 2);
+    PROCESS_WAIT_COMPARE(spooler.labels().size(), 2);
 }
 
 void TestLabelPanel::filledPanelScreenshot()

@@ -49,6 +49,7 @@
 #include "support/Screenshot.h"
 #include "support/StallRelease.h"
 #include "support/TestWorkDir.h"
+#include "support/ProcessWait.h"
 
 namespace {
 
@@ -375,7 +376,7 @@ void TestMainWindow::secondInstance()
         QVERIFY(startLockHolder(holder, m_wd->path(), before == "child" ? &child : nullptr));
         if (before == "child") {
             holder.closeWriteChannel();
-            QVERIFY(holder.waitForFinished(5000));
+            QVERIFY(holder.waitForFinished(kProcessWaitMs));
             QCOMPARE(::kill(pid_t(child), 0), 0);
         }
     }
@@ -406,7 +407,7 @@ void TestMainWindow::secondInstance()
         QVERIFY(QFileInfo(m_wd->filePath("T8A_M.lock")).isSymLink()
                 && TestWorkDir::readFile(m_wd->filePath("kept.txt")) == "kept\n");
     holder.closeWriteChannel();
-    QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(5000));
+    QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(kProcessWaitMs));
     QCOMPARE(holder.exitCode(), 0);
 }
 

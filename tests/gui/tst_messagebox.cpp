@@ -13,6 +13,7 @@
 #include "support/Screenshot.h"
 #include "support/TestWorkDir.h"
 #include "support/UnexpectedBoxes.h"
+#include "support/ProcessWait.h"
 
 using Op = QMessageBox::StandardButton (*)(QWidget *, const QString &, const QString &, QMessageBox::StandardButtons,
                                             QMessageBox::StandardButton, const QString &);
@@ -203,7 +204,7 @@ void TestMessageBox::fatalExitEndsProcess()
     env.insert("T8A_FATAL_CHILD", "1");
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {"fatalExitChild"});
-    QVERIFY(p.waitForFinished(20000));
+    QVERIFY(p.waitForFinished(kProcessWaitMs));
     const QByteArray out = p.readAllStandardOutput();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);

@@ -19,6 +19,7 @@
 #include "support/StorageFault.h"
 #include "support/TestWorkDir.h"
 #include "support/ToolingDb.h"
+#include "support/ProcessWait.h"
 #include "tooling/ToolTableReport.h"
 #include "tooling/ctoolset.h"
 
@@ -27,7 +28,7 @@ QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(30000);
+    p.waitForFinished(kProcessWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -106,7 +107,7 @@ class tst_report : public QObject
                 return {"editor left disabled"};
         }
         QProcess::startDetached("xdg-open", {"probe"});
-        (void)QTest::qWaitFor([&] { return viewer.calls().size() >= expected + 1; }, 10000);
+        (void)QTest::qWaitFor([&] { return viewer.calls().size() >= expected + 1; }, kProcessWaitMs);
         QStringList calls = viewer.calls();
         calls.removeAll("probe");
         return calls;
@@ -289,7 +290,7 @@ private slots:
         ::close(saved);
         ::close(pipeEnds[1]);
         QVERIFY(enabled);
-        QTRY_COMPARE(viewer.calls(), QStringList{QFileInfo("report/SHAFT.pdf").absoluteFilePath()});
+        PROCESS_WAIT_COMPARE(viewer.calls(), QStringList{QFileInfo("report/SHAFT.pdf").absoluteFilePath()});
         // With the viewer still running, no one writes into the pipe any more.
         QCOMPARE(viewer.running(), 1);
         pollfd end{pipeEnds[0], POLLIN, 0};

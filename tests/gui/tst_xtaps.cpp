@@ -42,6 +42,7 @@
 #include "support/FakeScanner.h"
 #include "support/MainWindowFixture.h"
 #include "support/PanelKeys.h"
+#include "support/ProcessWait.h"
 #include "support/Screenshot.h"
 #include "support/TextContrast.h"
 #include "support/ToolingDb.h"
@@ -59,7 +60,7 @@ VirtualDisplay *s_display = nullptr;
 // The screen as the X server shows it, once the window just shown is drawn.
 void saveScreen(const QString &name, QWidget *shown = nullptr)
 {
-    if (shown && QTest::qWaitForWindowExposed(shown))
+    if (shown && QTest::qWaitForWindowExposed(shown, kProcessWaitMs))
         QCoreApplication::processEvents();
     saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
 }
@@ -179,12 +180,12 @@ void TestXTaps::open(const QString &panel)
 {
     if (panel == "DNC panel") {
         QVERIFY(xTap(ui->tbDnc));
-        QTRY_VERIFY(m_w->dncPanel()->form()->pbWrite->isEnabled());
+        PROCESS_WAIT_VERIFY(m_w->dncPanel()->form()->pbWrite->isEnabled());
     } else if (panel == "DataMatrix") {
         // The panel first identifies the tool with the scanner's dialog.
         FakeScanner::whenReading(m_w->dncPanel(), [this] { m_scanner->scan("A"); });
         QVERIFY(xTap(ui->tbSetList));
-        QTRY_VERIFY(m_w->panels().isEnlarged("dncPanel"));
+        PROCESS_WAIT_VERIFY(m_w->panels().isEnlarged("dncPanel"));
     } else if (panel == "tag editor") {
         CurrentMachine.Balluff = "t.ini";
         QVERIFY(m_w->openBalluff());
@@ -285,7 +286,7 @@ bool TestXTaps::keysOpen() const
 
 void TestXTaps::typeOnPanel(const QString &digits)
 {
-    QTRY_VERIFY(keysOpen());
+    PROCESS_WAIT_VERIFY(keysOpen());
     for (const QChar digit : digits) {
         QPushButton *k = key(digit);
         QVERIFY(k);
@@ -354,19 +355,19 @@ void TestXTaps::keysTypeAfterDialog()
     QVERIFY2(close.done(), qPrintable(dialog));
     QCOMPARE(seen.isEmpty(), false);
     QVERIFY(closedByTap);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    PROCESS_WAIT_VERIFY(!QApplication::activeModalWidget());
 
     QLineEdit *field = qobject_cast<QLineEdit *>(panel == "main window" ? ui->leLabelCode
                                                                          : part(panel, "field"));
     QVERIFY(field);
     QVERIFY(xTap(field));
-    QTRY_VERIFY(keysOpen());
+    PROCESS_WAIT_VERIFY(keysOpen());
     QCOMPARE(m_context->target(), static_cast<QWidget *>(field));
     typeOnPanel("7");
     QCOMPARE(field->text(), QString("7"));
     // The window tapped took the activation, and the field the focus.
-    QTRY_VERIFY(field->window()->isActiveWindow());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    PROCESS_WAIT_VERIFY(field->window()->isActiveWindow());
+    PROCESS_WAIT_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
     saveScreen("xtaps-typed-after-" + panel.section(' ', 0, 0) + "-" + dialog, field);
 }
 
@@ -413,7 +414,7 @@ void TestXTaps::otherWidgetEndsField()
     if (auto *combo = qobject_cast<QComboBox *>(tapped)) {
         QVERIFY(xTap(combo));
         QAbstractItemView *view = combo->view();
-        QTRY_VERIFY(view->isVisible());
+        PROCESS_WAIT_VERIFY(view->isVisible());
         const int pick = combo->count() - 1;
         // The list takes no release for a moment after it opened, and goes
         // a moment after the entry was picked: tap again only while it stays.
@@ -423,13 +424,13 @@ void TestXTaps::otherWidgetEndsField()
             if (QTest::qWaitFor([view] { return !view->isVisible(); }, 1000))
                 break;
         }
-        QVERIFY(!view->isVisible());
+        PROCESS_WAIT_VERIFY(!view->isVisible());
         QCOMPARE(combo->currentIndex(), pick);
     } else if (auto *bar = qobject_cast<QScrollBar *>(tapped)) {
         QVERIFY(bar->isVisible() && bar->maximum() > 0);
         // Below the handle: the rows move down a page.
         QVERIFY(xTap(bar, QPoint(bar->width() / 2, bar->height() - 35)));
-        QTRY_VERIFY(bar->value() > 0);
+        PROCESS_WAIT_VERIFY(bar->value() > 0);
         bar->setValue(0);
     } else if (auto *rows = qobject_cast<QAbstractItemView *>(tapped)) {
         QRect at; // the second row, on a column shown; in a table of fields, a field's label
@@ -442,7 +443,7 @@ void TestXTaps::otherWidgetEndsField()
     const QString shown = field->text(); // the table editor shows the tool tapped
     saveScreen("xtaps-other-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-"), field);
     if (keys == "leave") {
-        QTRY_COMPARE(m_context->panel()->size(), QSize(0, 0));
+        PROCESS_WAIT_COMPARE(m_context->panel()->size(), QSize(0, 0));
         QVERIFY2(!m_context->target(), m_context->target() ? qPrintable(m_context->target()->objectName() + m_context->target()->metaObject()->className()) : "");
         // A key that still arrives types nowhere.
         key('5')->click();

@@ -1,4 +1,5 @@
 #include "support/LockHolder.h"
+#include "support/ProcessWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +59,7 @@ bool startLockHolder(QProcess &p, const QString &folder, qint64 *child)
         env.insert(QStringLiteral("T8A_HOLD_LOCK_CHILD"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!p.waitForStarted(5000) || !p.waitForReadyRead(5000))
+    if (!p.waitForStarted(kProcessWaitMs) || !p.waitForReadyRead(kProcessWaitMs))
         return false;
     const QList<QByteArray> words = p.readLine().trimmed().split(' ');
     if (child)

@@ -14,6 +14,7 @@
 #include "shared/App.h"
 #include "shared/FatalExit.h"
 #include "shared/SharedStruct.h"
+#include "support/ProcessWait.h"
 #include "support/ToolingDb.h"
 
 #include <sys/ioctl.h>
@@ -160,9 +161,10 @@ void MainWindowFixture::showWithKeys()
     m_context->install();
     m_w->setInputContext(m_context);
     m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+    // On an X server both come from the server.
+    QVERIFY(QTest::qWaitForWindowExposed(m_w.get(), kProcessWaitMs));
     m_w->activateWindow();
-    QTRY_VERIFY(m_w->isActiveWindow());
+    PROCESS_WAIT_VERIFY(m_w->isActiveWindow());
 }
 
 void MainWindowFixture::removeKeys()

@@ -1,4 +1,5 @@
 #include "support/PrivateSpooler.h"
+#include "support/ProcessWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -39,7 +40,7 @@ bool PrivateSpooler::start()
     QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));  // rwxr-xr-x as the demo's labels
     QProcess p;
     p.start("/bin/sh", {queueScript(), "start", m_state.path(), m_dir.path()});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(kProcessWaitMs) || p.exitCode() != 0) {
         m_reason = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (m_reason.isEmpty())
             m_reason = "the spooler script did not finish";
@@ -53,7 +54,7 @@ void PrivateSpooler::stop()
 {
     QProcess p;
     p.start("/bin/sh", {queueScript(), "stop", m_state.path()});
-    p.waitForFinished(30000);
+    p.waitForFinished(kProcessWaitMs);
 }
 
 bool PrivateSpooler::tool(const QString &program, const QStringList &arguments, QString *output) const
@@ -68,7 +69,7 @@ bool PrivateSpooler::tool(const QString &program, const QStringList &arguments, 
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
-    const bool done = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool done = p.waitForFinished(kProcessWaitMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     const QByteArray said = p.readAll();
     if (!done)  // said, so a failed step of a test's set-up shows its cause
         qWarning() << "spooler tool failed:" << program << arguments << said;
@@ -104,6 +105,13 @@ void PrivateSpooler::hold(bool held)
 
 bool PrivateSpooler::reset()
 {
+    // A row that failed may have left it stopped: the next starts it again.
+    QString scheduler;
+    if (!tool("lpstat", {"-r"}, &scheduler) || !scheduler.startsWith("scheduler is running")) {
+        stop();
+        if (!start())
+            return false;
+    }
     hold(false);
     for (const QString &label : labels())
         QFile::remove(m_dir.filePath(label));

@@ -31,7 +31,8 @@ public:
     QStringList labels() const;
     // While held, the device keeps each job it is given.
     void hold(bool held);
-    // Back to a ready default queue with no job, no other queue and no label.
+    // Back to a ready default queue with no job, no other queue and no label,
+    // on a spooler started again when it does not answer.
     bool reset();
     // The spooler stopped, and started again as it was.
     void stop();

@@ -1,4 +1,5 @@
 #include "support/VirtualDisplay.h"
+#include "support/ProcessWait.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,11 +11,6 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-// The server says its display number once it takes clients.
-const int kStartLimitMs = 15000;
-}
 
 VirtualDisplay::VirtualDisplay()
 {
@@ -51,7 +47,8 @@ VirtualDisplay::VirtualDisplay()
     close(ready[1]);
     QByteArray number;
     pollfd p{ready[0], POLLIN, 0};
-    while (!number.endsWith('\n') && poll(&p, 1, kStartLimitMs) > 0) {
+    // The server says its display number once it takes clients.
+    while (!number.endsWith('\n') && poll(&p, 1, kProcessWaitMs) > 0) {
         char c;
         if (read(ready[0], &c, 1) != 1)
             break;
