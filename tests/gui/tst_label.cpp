@@ -827,6 +827,14 @@ void TestLabel::realSpooler_data()
     QTest::newRow("held label of a run that ended") << "ended run, other" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("job-state request in the working folder") << "stuck, request file" << int(R::PrinterProblem)
                                                              << problem << 0 << false;
+    // Held jobs of titles XML takes not as they are (a form feed, a vertical tab, U+FFFE, a surrogate).
+    QTest::newRow("odd titles, spooler without job history") << "no history, odd titles" << int(R::Printed)
+                                                             << QString() << 1 << true;
+    QTest::newRow("held label of a run that ended, odd titles") << "ended run, odd titles" << int(R::Printed)
+                                                                << QString() << 1 << true;
+    // Another hand removed the held job before its release: it never printed.
+    QTest::newRow("held label removed before its release") << "no history, removed while held"
+                                                           << int(R::PrinterProblem) << problem << 0 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -864,33 +872,53 @@ void TestLabel::realSpooler()
     });
 
     QStringList others;
+    QVERIFY(wd->writeFile("other.txt", "another job"));
     if (state.contains("other")) {
         QString answer;
-        QVERIFY(wd->writeFile("other.txt", "another job"));
         QVERIFY(spooler->tool("lp", {"-d", "LabelWriter", "-H", "hold", "-t", "other", wd->path() + "/other.txt"},
                               &answer));
         others << PrintSpooler::requestId(answer);
     }
-    if (state.startsWith("ended run")) {
-        QProcess ended;
-        ended.start("true", QStringList());
-        QVERIFY(ended.waitForStarted());
-        const QString title = PrintSpooler::labelTitle(ended.processId(), 1);
-        QVERIFY(ended.waitForFinished());
-        for (const QString &held : {title, PrintSpooler::labelTitle(QCoreApplication::applicationPid(), 1000),
-                                    "x\n1," + title}) {
-            QString answer;
-            QVERIFY(spooler->tool("lp", {"-H", "hold", "-t", held, wd->path() + "/other.txt"}, &answer));
-            if (held != title)
-                others << PrintSpooler::requestId(answer);
-        }
-        others.sort();
-    }
-    if (state == "no history") {
+    if (state.startsWith("no history")) {
         spooler->stop();
         qputenv("LABEL_QUEUE_HISTORY", "No");
         QVERIFY(spooler->start());
     }
+    if (state.startsWith("ended run")) {
+        // Gone: a run that ended, and one whose process id a later process took. Kept: this run, one of another
+        // process-id space or of another boot, a title of two lines, one naming a process id alone.
+        QProcess ended;
+        ended.start("sleep", {"60"});
+        QVERIFY(ended.waitForStarted());
+        const PrintSpooler::Run run = PrintSpooler::runOf(ended.processId());
+        ended.kill();
+        QVERIFY(ended.waitForFinished());
+        PrintSpooler::Run self = PrintSpooler::runOf(QCoreApplication::applicationPid()), reused = self,
+                          space = run, boot = run;
+        reused.start += 1;
+        space.space += 1;
+        boot.boot.fill(boot.boot.startsWith('0') ? '1' : '0');
+        const QString title = PrintSpooler::labelTitle(run, 1);
+        const QStringList gone = {title, PrintSpooler::labelTitle(reused, 1)};
+        for (const QString &held :
+             gone + QStringList{PrintSpooler::labelTitle(self, 1000), "x\n1," + title,
+                                PrintSpooler::labelTitle(space, 1), PrintSpooler::labelTitle(boot, 1),
+                                QString("label %1-1").arg(run.pid)}) {
+            QString answer;
+            QVERIFY(spooler->tool("lp", {"-H", "hold", "-t", held, wd->path() + "/other.txt"}, &answer));
+            if (!gone.contains(held))
+                others << PrintSpooler::requestId(answer);
+        }
+    }
+    if (state.contains("odd titles")) {
+        for (const char *title : {"a\\fb", "a\\vb", "a\\357\\277\\276b", "a\\355\\240\\200b"}) {
+            QString answer;
+            QVERIFY(spooler->tool("sh", {"-c", "lp -H hold -t \"$(printf \"$0\")\" \"$1\"", title,
+                                         wd->filePath("other.txt")}, &answer));
+            others << PrintSpooler::requestId(answer);
+        }
+    }
+    others.sort();
     QFile options(home.filePath(".cups/lpoptions"));
     if (state == "instance")  // with an option of its own
         QVERIFY(options.open(QIODevice::WriteOnly) && options.write("Default LabelWriter/label job-priority=70\n") > 0
@@ -919,6 +947,13 @@ void TestLabel::realSpooler()
                                             (killed ? "kill -CONT $PPID; " : "") + "sleep " + (killed ? "8" : "3") +
                                             "; exit $rc\n"));
         QVERIFY(QFile::setPermissions(wd->path() + "/bin/lp", QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
+    }
+    if (state.endsWith("removed while held")) {  // by another hand as soon as lp has handed it over
+        QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\nout=$(" + QStandardPaths::findExecutable("lp").toLocal8Bit() +
+                                            " \"$@\") || exit; echo \"$out\"\n"
+                                            "[ \"$1\" = -i ] || cancel \"$(echo \"$out\" | cut -d' ' -f4)\"\n"));
+        QVERIFY(QFile::setPermissions(wd->filePath("bin/lp"), QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
     }
     if (state == "client")
