@@ -835,6 +835,7 @@ void TestLabel::realSpooler_data()
     // Another hand removed the held job before its release: it never printed.
     QTest::newRow("held label removed before its release") << "no history, removed while held"
                                                            << int(R::PrinterProblem) << problem << 0 << false;
+    QTest::newRow("TMPDIR open to all users") << "open tmp" << int(R::Printed) << QString() << 1 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -949,10 +950,17 @@ void TestLabel::realSpooler()
         QVERIFY(QFile::setPermissions(wd->path() + "/bin/lp", QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
     }
-    if (state.endsWith("removed while held")) {  // by another hand as soon as lp has handed it over
+    if (state.endsWith("removed while held"))  // by another hand as soon as lp has handed it over
         QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\nout=$(" + QStandardPaths::findExecutable("lp").toLocal8Bit() +
                                             " \"$@\") || exit; echo \"$out\"\n"
                                             "[ \"$1\" = -i ] || cancel \"$(echo \"$out\" | cut -d' ' -f4)\"\n"));
+    if (state == "open tmp")  // what is handed to lp and ipptool is logged
+        for (const QByteArray tool : {"lp", "ipptool"})
+            QVERIFY(wd->writeFile("bin/" + tool, "#!/bin/sh\necho \"$@\" >>" + QFile::encodeName(wd->filePath("handed"))
+                                                     + "\nexec " + QStandardPaths::findExecutable(tool).toLocal8Bit()
+                                                     + " \"$@\"\n") &&
+                    QFile::setPermissions(wd->filePath("bin/" + tool), QFile::ReadOwner | QFile::ExeOwner));
+    if (state.endsWith("removed while held") || state == "open tmp") {
         QVERIFY(QFile::setPermissions(wd->filePath("bin/lp"), QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
     }
@@ -961,6 +969,8 @@ void TestLabel::realSpooler()
     // The label's file is gone before any box.
     QVERIFY(QDir().mkpath(wd->path() + "/tmp"));
     qputenv("TMPDIR", QFile::encodeName(wd->path() + "/tmp"));
+    if (state == "open tmp")
+        QVERIFY(QFile::setPermissions(wd->path() + "/tmp", QFileDevice::Permissions(0x7777)));
     if (state == "rejecting")
         QVERIFY(spooler->tool("cupsreject", {"LabelWriter"}));
     if (state == "disabled")
@@ -1027,6 +1037,10 @@ void TestLabel::realSpooler()
     QTRY_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());
+    const QByteArray handed = TestWorkDir::readFile(wd->filePath("handed"));
+    if (state == "open tmp")  // in none that another user can change
+        QVERIFY2(handed.contains("/label.pdf\n") && handed.contains("/request.test\n") &&
+                     !handed.contains(QFile::encodeName(wd->path())), handed.constData());
     QString attributes;
     if (state == "instance")  // printed with the instance's options
         QVERIFY(spooler->tool("ipptool", {"-tv", PrintSpooler::jobUri(server, spooler->labels().first().mid(6).chopped(4).toInt()),

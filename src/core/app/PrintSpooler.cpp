@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -16,6 +15,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include "shared/PrivateTempDir.h"
 
 PrintSpooler::PrintSpooler(const QString &destination)
     : destination(destination), queue(queueOf(destination)), spooler(server())
@@ -242,8 +243,9 @@ bool PrintSpooler::run(const QString &program, const QStringList &arguments, QSt
 bool PrintSpooler::ask(const char *request, const QString &uri, IppAnswer &answer)
 {
     // The request is written into a folder of this call's own: ipptool reads
-    // no file of that name from the working folder, and none outlives the call.
-    QTemporaryDir folder;
+    // no file of that name from the working folder, none outlives the call,
+    // and no other user can swap it before ipptool reads it.
+    PrivateTempDir folder;
     QFile file(folder.filePath(QStringLiteral("request.test")));
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(request) != qint64(qstrlen(request)) ||
         !file.flush())

@@ -12,10 +12,10 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include "camera/VideoDevice.h"
 #include "shared/App.h"
+#include "shared/PrivateTempDir.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
 #include "widgets/OperatorInput.h"
@@ -165,7 +165,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
 
     // The label's file lives only until the spooler holds its own copy: no
     // box is shown while it is there, so no program ended at a box leaves it.
-    auto folder = std::make_unique<QTemporaryDir>();
+    // No other user can put another file in its place.
+    auto folder = std::make_unique<PrivateTempDir>();
     const QString file = folder->filePath(QStringLiteral("label.pdf"));
     std::shared_ptr<QPaintDevice> printer = folder->isValid() ? openPrinter(queue, file) : nullptr;
     if (!printer) {
