@@ -3,7 +3,9 @@
 // of one's own jobs.
 //
 // Input: the bytes of one answer, read as the tools' output is read (text up
-// to a first NUL byte).
+// to a first NUL byte). The same bytes are also a job's title in a list of
+// jobs, written as ipptool writes it (only "&", "<" and ">" escaped): the job
+// is read whatever bytes its title holds.
 #include <QByteArray>
 #include <QString>
 
@@ -37,12 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (job.number <= 0)
             __builtin_trap();
         for (const QString &title : job.titles) {
-            const qint64 run = PrintSpooler::labelRun(title);
-            if (run > 0 && (title.contains(QLatin1Char('\n')) ||
-                            !title.startsWith(PrintSpooler::labelTitle(run, 1).chopped(1))))
+            const PrintSpooler::Run run = PrintSpooler::labelRun(title);
+            if (run.pid > 0 && (run.boot.isEmpty() || run.space == 0 || run.start == 0 ||
+                                !title.startsWith(PrintSpooler::labelTitle(run, 1).chopped(1))))
                 __builtin_trap();
         }
     }
+    QByteArray title = bytes;
+    title.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+    const IppAnswer list("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Tests</key>"
+                         "<array><dict><key>StatusCode</key><string>client-error-bad-request</string>"
+                         "<key>ResponseAttributes</key><array><dict><key>attributes-charset</key><string>utf-8"
+                         "</string></dict><dict><key>job-id</key><integer>7</integer><key>job-name</key><string>" +
+                         title +
+                         "</string><key>job-state</key><integer>4</integer><key>job-originating-user-name</key>"
+                         "<string>root</string></dict></array></dict></array></dict></plist>\n");
+    const QList<PrintSpooler::Job> jobs = PrintSpooler::jobsOf(list);
+    if (!PrintSpooler::listsJobs(list) || jobs.size() != 1 || jobs.first().number != 7 || jobs.first().state != 4 ||
+        jobs.first().user != QLatin1String("root") || jobs.first().titles.size() != 1)
+        __builtin_trap();
     PrintSpooler::jobNumber(answer);
     return 0;
 }

@@ -103,7 +103,7 @@ folder_refusal() {
 # demo_folder_refusal DEMO: why the demo would not work in DEMO (nothing when
 # it would): DEMO or its labels folder is one another user can change. Both
 # are made first where the folders above allow, so one another user made
-# there just before is judged too.
+# there just before is judged too. So is the temporary folder.
 demo_folder_refusal() {
     for pass in before made; do
         [ $pass = before ] || mkdir -p "$1/labels" 2>/dev/null || true
@@ -112,6 +112,29 @@ demo_folder_refusal() {
             [ -z "$why" ] || { echo "the ${folder%%:*} ${folder#*:}: $why"; return; }
         done
     done
+    temp_refusal
+}
+
+# temp_refusal: why another user could change what the demo, and what it
+# starts, make in the temporary folder (TMPDIR, else /tmp): nothing when none
+# can. It is judged as a folder above the run's own ones, so a shared one
+# whose sticky bit keeps other users' hands off them will do; a path not from
+# the root would name another folder for a program started elsewhere.
+temp_refusal() {
+    case ${TMPDIR:-/tmp} in
+    /*) why=$(folder_refusal "${TMPDIR:-/tmp}/$(mktemp -u t8a.XXXXXX)") ;;
+    *) why="not a path from the root" ;;
+    esac
+    [ -z "$why" ] || echo "the temporary folder ${TMPDIR:-/tmp} (TMPDIR): $why"
+}
+
+# temp_folder NAME: makes a folder of the run's own (mode 0700) in the
+# temporary folder and prints its path; says why and fails where another user
+# could change it.
+temp_folder() {
+    why=$(temp_refusal)
+    [ -z "$why" ] || { echo "demo: Refusing $why" >&2; return 1; }
+    mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX"
 }
 
 # start_axb_sim LOG CHANNEL: starts the board simulator with its output in
@@ -171,9 +194,9 @@ prepare_demo_workdir() {
 # ready" rather than reach a printer of the machine.
 start_label_printer() {
     mkdir -p "$1"
-    LABELS=$(mktemp -d "${TMPDIR:-/tmp}/t8a-spooler.XXXXXX")
+    LABELS=$(temp_folder t8a-spooler 2>/dev/null) || said=$(temp_refusal)
     # Its first line on success, why not on failure.
-    if said=$("$ROOT/scripts/label-queue.sh" start "$LABELS" "$1" LabelWriter 2>&1); then
+    if [ -n "$LABELS" ] && said=$("$ROOT/scripts/label-queue.sh" start "$LABELS" "$1" LabelWriter 2>&1); then
         export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
@@ -193,7 +216,7 @@ start_label_printer() {
 # says why and returns non-zero unless that very server answers with the
 # cookie.
 start_virtual_display() {
-    XAUTH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/t8a-display.XXXXXX") || return 1
+    XAUTH_DIR=$(temp_folder t8a-display) || return 1
     export XAUTHORITY="$XAUTH_DIR/authority"
     # Its number is known only once it runs (in the file made here, before
     # the server starts): one entry holds the cookie for any display
@@ -223,19 +246,19 @@ start_virtual_display() {
 # (mode 0700, removed by stop_demo_processes) and sets RUNTIME.
 private_runtime_dir() {
     [ -z "$XDG_RUNTIME_DIR" ] || return 0
-    RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/t8a-runtime.XXXXXX")
+    RUNTIME=$(temp_folder t8a-runtime) || return 1
     export XDG_RUNTIME_DIR="$RUNTIME"
 }
 
 # stop_demo_processes: stops what the script started (APP, SIM, CNC, DM, RFID,
 # XVFB: each when set), the program first, then the label printer's spooler
-# (its state in LABELS, the labels kept), and removes RUNTIME and XAUTH_DIR
-# when set.
+# (its state in LABELS, the labels kept), and removes LABELS, also one the
+# spooler refused, RUNTIME and XAUTH_DIR when set.
 stop_demo_processes() {
     for pid in "$APP" "$SIM" "$CNC" "$DM" "$RFID" "$XVFB"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
-    [ -z "$LABELS" ] || { "$ROOT/scripts/label-queue.sh" stop "$LABELS" && rmdir "$LABELS"; } || true
+    [ -z "$LABELS" ] || { "$ROOT/scripts/label-queue.sh" stop "$LABELS" 2>/dev/null || true; rm -rf "$LABELS"; }
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
     [ -z "$XAUTH_DIR" ] || rm -rf "$XAUTH_DIR"
 }

@@ -164,6 +164,11 @@ void TestInstanceLock::demoScriptFindsTheProgram_data()
     QTest::newRow("a folder as the lock file") << "folder" << false << "not a regular file";
     QTest::newRow("a working folder of another user")
         << "other's folder" << false << "the working folder <wd>: <wd> belongs to another user (nobody)";
+    QTest::newRow("a temporary folder open to all")
+        << "TMPDIR 777" << false << "the temporary folder <wd>/tmp (TMPDIR): <wd>/tmp is writable by other users";
+    QTest::newRow("a shared temporary folder with the sticky bit") << "TMPDIR 1777" << false << "";
+    QTest::newRow("a temporary folder not from the root")
+        << "TMPDIR 700 relative" << false << "the temporary folder tmp (TMPDIR): not a path from the root";
 }
 
 // The demo script refuses a second start before it starts or writes anything,
@@ -192,11 +197,19 @@ void TestInstanceLock::demoScriptFindsTheProgram()
         if (::geteuid() != 0)
             QSKIP("only the super user may give a folder away");
         QVERIFY(QProcess::execute("chown", {"nobody", wd.path()}) == 0);
+    } else if (lock.startsWith("TMPDIR")) {
+        QVERIFY(QDir(wd.path()).mkdir("tmp"));
+        QVERIFY(QProcess::execute("chmod", {lock.section(' ', 1, 1), wd.filePath("tmp")}) == 0);
     } else if (!lock.isEmpty()) {
         QVERIFY(wd.writeFile("T8A_M.lock", lock.toUtf8()));
     }
 
     QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TMPDIR");
+    if (lock.startsWith("TMPDIR"))
+        environment.insert("TMPDIR", lock.endsWith("relative") ? "tmp" : wd.filePath("tmp"));
+    script.setProcessEnvironment(environment);
     script.start("sh", {"-c", ". \"$0/scripts/demo-workdir.sh\" && demo_folder_refusal \"$1\" && demo_lock_refusal \"$1\" "
                               "&& demo_in_execution \"$1\"",
                         QString::fromLocal8Bit(qgetenv("T8A_SOURCE_DIR")), wd.path()});

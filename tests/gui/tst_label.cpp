@@ -830,6 +830,15 @@ void TestLabel::realSpooler_data()
                                                              << problem << 0 << false;
     // The driver's own page and filters: the label printed at its size.
     QTest::newRow("label printer's driver") << "driver" << int(R::Printed) << QString() << 1 << false;
+    // Held jobs of titles XML takes not as they are (a form feed, a vertical tab, U+FFFE, a surrogate).
+    QTest::newRow("odd titles, spooler without job history") << "no history, odd titles" << int(R::Printed)
+                                                             << QString() << 1 << true;
+    QTest::newRow("held label of a run that ended, odd titles") << "ended run, odd titles" << int(R::Printed)
+                                                                << QString() << 1 << true;
+    // Another hand removed the held job before its release: it never printed.
+    QTest::newRow("held label removed before its release") << "no history, removed while held"
+                                                           << int(R::PrinterProblem) << problem << 0 << false;
+    QTest::newRow("TMPDIR open to all users") << "open tmp" << int(R::Printed) << QString() << 1 << false;
 }
 
 // A label printed through a spooler of the test's own, in each state the
@@ -868,33 +877,53 @@ void TestLabel::realSpooler()
     });
 
     QStringList others;
+    QVERIFY(wd->writeFile("other.txt", "another job"));
     if (state.contains("other")) {
         QString answer;
-        QVERIFY(wd->writeFile("other.txt", "another job"));
         QVERIFY(spooler->tool("lp", {"-d", "LabelWriter", "-H", "hold", "-t", "other", wd->path() + "/other.txt"},
                               &answer));
         others << PrintSpooler::requestId(answer);
     }
-    if (state.startsWith("ended run")) {
-        QProcess ended;
-        ended.start("true", QStringList());
-        QVERIFY(ended.waitForStarted(kProcessWaitMs));
-        const QString title = PrintSpooler::labelTitle(ended.processId(), 1);
-        QVERIFY(ended.waitForFinished(kProcessWaitMs));
-        for (const QString &held : {title, PrintSpooler::labelTitle(QCoreApplication::applicationPid(), 1000),
-                                    "x\n1," + title}) {
-            QString answer;
-            QVERIFY(spooler->tool("lp", {"-H", "hold", "-t", held, wd->path() + "/other.txt"}, &answer));
-            if (held != title)
-                others << PrintSpooler::requestId(answer);
-        }
-        others.sort();
-    }
-    if (state == "no history") {
+    if (state.startsWith("no history")) {
         spooler->stop();
         qputenv("LABEL_QUEUE_HISTORY", "No");
         QVERIFY(spooler->start());
     }
+    if (state.startsWith("ended run")) {
+        // Gone: a run that ended, and one whose process id a later process took. Kept: this run, one of another
+        // process-id space or of another boot, a title of two lines, one naming a process id alone.
+        QProcess ended;
+        ended.start("sleep", {"60"});
+        QVERIFY(ended.waitForStarted(kProcessWaitMs));
+        const PrintSpooler::Run run = PrintSpooler::runOf(ended.processId());
+        ended.kill();
+        QVERIFY(ended.waitForFinished(kProcessWaitMs));
+        PrintSpooler::Run self = PrintSpooler::runOf(QCoreApplication::applicationPid()), reused = self,
+                          space = run, boot = run;
+        reused.start += 1;
+        space.space += 1;
+        boot.boot.fill(boot.boot.startsWith('0') ? '1' : '0');
+        const QString title = PrintSpooler::labelTitle(run, 1);
+        const QStringList gone = {title, PrintSpooler::labelTitle(reused, 1)};
+        for (const QString &held :
+             gone + QStringList{PrintSpooler::labelTitle(self, 1000), "x\n1," + title,
+                                PrintSpooler::labelTitle(space, 1), PrintSpooler::labelTitle(boot, 1),
+                                QString("label %1-1").arg(run.pid)}) {
+            QString answer;
+            QVERIFY(spooler->tool("lp", {"-H", "hold", "-t", held, wd->path() + "/other.txt"}, &answer));
+            if (!gone.contains(held))
+                others << PrintSpooler::requestId(answer);
+        }
+    }
+    if (state.contains("odd titles")) {
+        for (const char *title : {"a\\fb", "a\\vb", "a\\357\\277\\276b", "a\\355\\240\\200b"}) {
+            QString answer;
+            QVERIFY(spooler->tool("sh", {"-c", "lp -H hold -t \"$(printf \"$0\")\" \"$1\"", title,
+                                         wd->filePath("other.txt")}, &answer));
+            others << PrintSpooler::requestId(answer);
+        }
+    }
+    others.sort();
     QFile options(home.filePath(".cups/lpoptions"));
     if (state == "instance")  // with an option of its own
         QVERIFY(options.open(QIODevice::WriteOnly) && options.write("Default LabelWriter/label job-priority=70\n") > 0
@@ -934,11 +963,27 @@ void TestLabel::realSpooler()
         QVERIFY(QFile::setPermissions(wd->path() + "/bin/lp", QFile::ReadOwner | QFile::ExeOwner));
         qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
     }
+    if (state.endsWith("removed while held"))  // by another hand as soon as lp has handed it over
+        QVERIFY(wd->writeFile("bin/lp", "#!/bin/sh\nout=$(" + QStandardPaths::findExecutable("lp").toLocal8Bit() +
+                                            " \"$@\") || exit; echo \"$out\"\n"
+                                            "[ \"$1\" = -i ] || cancel \"$(echo \"$out\" | cut -d' ' -f4)\"\n"));
+    if (state == "open tmp")  // what is handed to lp and ipptool is logged
+        for (const QByteArray tool : {"lp", "ipptool"})
+            QVERIFY(wd->writeFile("bin/" + tool, "#!/bin/sh\necho \"$@\" >>" + QFile::encodeName(wd->filePath("handed"))
+                                                     + "\nexec " + QStandardPaths::findExecutable(tool).toLocal8Bit()
+                                                     + " \"$@\"\n") &&
+                    QFile::setPermissions(wd->filePath("bin/" + tool), QFile::ReadOwner | QFile::ExeOwner));
+    if (state.endsWith("removed while held") || state == "open tmp") {
+        QVERIFY(QFile::setPermissions(wd->filePath("bin/lp"), QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("PATH", wd->path().toLocal8Bit() + "/bin:" + path);
+    }
     if (state == "client")
         qunsetenv("CUPS_SERVER");
     // The label's file is gone before any box.
     QVERIFY(QDir().mkpath(wd->path() + "/tmp"));
     qputenv("TMPDIR", QFile::encodeName(wd->path() + "/tmp"));
+    if (state == "open tmp")
+        QVERIFY(QFile::setPermissions(wd->path() + "/tmp", QFileDevice::Permissions(0x7777)));
     if (state == "rejecting")
         QVERIFY(spooler->tool("cupsreject", {"LabelWriter"}));
     if (state == "disabled")
@@ -1015,6 +1060,10 @@ void TestLabel::realSpooler()
     PROCESS_WAIT_COMPARE(spooler->jobs(), otherLeft ? others : QStringList());
     QCOMPARE(spooler->labels().size(), labels);
     QCOMPARE(leftAtBox, QStringList());
+    const QByteArray handed = TestWorkDir::readFile(wd->filePath("handed"));
+    if (state == "open tmp")  // in none that another user can change
+        QVERIFY2(handed.contains("/label.pdf\n") && handed.contains("/request.test\n") &&
+                     !handed.contains(QFile::encodeName(wd->path())), handed.constData());
     QString attributes;
     const QString label = spooler->labels().value(0);
     if (state == "ready") {  // handed over as painted, on the queue's default page: the 36 x 89 mm label

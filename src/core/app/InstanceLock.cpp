@@ -12,16 +12,12 @@
 #include <unistd.h>
 
 namespace {
-// The file name of the executable a process runs, as /proc shows it to a
-// reader of the lock file ("name (deleted)" once the file was replaced on
-// disk); empty when it cannot be read (error says why).
-QByteArray programName(const QByteArray &process = "self", int *error = nullptr)
+// The file name of the running executable, as /proc shows it to a reader of
+// the lock file ("name (deleted)" once the file was replaced on disk).
+QByteArray programName()
 {
     char path[4096];
-    const QByteArray link = "/proc/" + process + "/exe";
-    const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
-    if (error)
-        *error = n < 0 ? errno : 0;
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
         return QByteArray();
     QByteArray name(path, int(n));
@@ -69,23 +65,6 @@ QByteArray holderText()
     return QByteArray::number(qint64(::getpid())) + '\n' + programName() + '\n' + QSysInfo::machineHostName().toUtf8()
         + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
 }
-}
-
-bool InstanceLock::mayRunThisProgram(qint64 pid)
-{
-    const QByteArray own = programName();
-    // Without /proc to tell, any process may be a copy.
-    if (own.isEmpty())
-        return true;
-    if (pid <= 0 || pid != qint64(pid_t(pid)))
-        return false;
-    int error = 0;
-    const QByteArray name = programName(QByteArray::number(pid), &error);
-    // No such process, or one that runs no program (ended, not yet reaped)
-    // is no copy; another user's process may be one.
-    if (name.isEmpty())
-        return error != ENOENT && error != ESRCH;
-    return name == own;
 }
 
 InstanceLock::InstanceLock(const QString &fileName)

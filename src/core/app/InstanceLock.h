@@ -29,10 +29,6 @@ public:
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     Result acquire();
-    // The process may be a running copy of this program: one that runs a
-    // program of this one's name, or one whose program cannot be told
-    // (another user's). False for a process id nobody has now.
-    static bool mayRunThisProgram(qint64 pid);
     bool isHeld() const { return m_fd >= 0; }
     QString fileName() const { return m_fileName; }
     // Why the last acquire() ended Unavailable, in the system's words.

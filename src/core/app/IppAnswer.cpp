@@ -59,6 +59,52 @@ bool readValue(QXmlStreamReader &xml, Value &value, int depth)
     return !xml.hasError();
 }
 
+// The answer with every byte the XML reader refuses in text made U+FFFD.
+// ipptool escapes only the markup's own characters and bytes it cannot place
+// in UTF-8: a value may hold a form feed, a vertical tab, U+FFFE or a
+// surrogate, as a title any local user gives a job. Markup is ASCII, so no
+// replacement changes it; only such a value reads otherwise than sent.
+QByteArray readable(const QByteArray &xml)
+{
+    static const char replacement[] = "\xEF\xBF\xBD";
+    QByteArray out;
+    out.reserve(xml.size());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(xml.constData());
+    const int size = xml.size();
+    for (int i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            // XML takes no control character but tab, line feed and carriage return.
+            if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
+                out += replacement;
+            else
+                out += char(lead);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence of a character XML takes, or one replacement for its first byte.
+        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        uint code = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = length > 0 && i + length <= size;
+        for (int k = 1; whole && k < length; ++k) {
+            whole = (bytes[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        // Not overlong, no surrogate, none of U+FFFE and U+FFFF, nothing past U+10FFFF.
+        whole = whole && !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+        if (whole) {
+            out.append(xml.constData() + i, length);
+            i += length;
+        } else {
+            out += replacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
 const Value *entry(const Value &dict, const char *key)
 {
     for (const auto &item : dict.items)
@@ -70,7 +116,7 @@ const Value *entry(const Value &dict, const char *key)
 
 IppAnswer::IppAnswer(const QByteArray &plist)
 {
-    QXmlStreamReader xml(plist);
+    QXmlStreamReader xml(readable(plist));
     Value root;
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("plist") || !xml.readNextStartElement() ||
         !readValue(xml, root, 0) || xml.readNextStartElement())

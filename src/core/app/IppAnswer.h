@@ -9,7 +9,9 @@
 // The spooler's answer to one request as ipptool writes it in XML (-X): the
 // status and the attribute groups of the response. Every value is an element
 // of its own, so no text inside a value (a job's title with a line break or
-// markup in it) can pose as another attribute or another job.
+// markup in it) can pose as another attribute or another job, and a value
+// ipptool writes with bytes XML does not take (a form feed, U+FFFE, a
+// surrogate) reads with U+FFFD in their place, the rest of the answer whole.
 class IppAnswer
 {
 public:

@@ -6,15 +6,17 @@
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QSysInfo>
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/InstanceLock.h"
+#include "shared/PrivateTempDir.h"
 
 PrintSpooler::PrintSpooler(const QString &destination)
     : destination(destination), queue(queueOf(destination)), spooler(server())
@@ -77,7 +79,8 @@ const char ownJobsRequest[] = "{\n"
                               "ATTR name requesting-user-name $user\n"
                               "ATTR boolean my-jobs true\n"
                               "ATTR keyword requested-attributes "
-                              "job-id,job-name,job-state,job-originating-user-name,job-originating-host-name\n"
+                              "job-id,job-name,job-state,job-originating-user-name,job-originating-host-name,"
+                              "time-at-creation\n"
                               "}\n";
 
 // The state of one job.
@@ -107,6 +110,80 @@ int positive(const QString &text)
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok && value > 0 ? value : 0;
+}
+
+// A whole number of up to 20 digits; 0 when the text is none.
+quint64 count(const QString &text)
+{
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+// What the kernel tells of a process in one of its files; empty when it
+// cannot be read (error says why: ENOENT or ESRCH when no such process runs).
+QByteArray processFile(qint64 pid, const char *name, int &error)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + '/' + name;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return QByteArray();
+    }
+    char text[4096];
+    ssize_t n;
+    do
+        n = ::read(fd, text, sizeof text);
+    while (n < 0 && errno == EINTR);
+    error = n < 0 ? errno : 0;
+    ::close(fd);
+    return n > 0 ? QByteArray(text, int(n)) : QByteArray();
+}
+
+// This boot's id as a title names it.
+QByteArray bootId()
+{
+    const QByteArray id = QSysInfo::bootUniqueId().replace('-', QByteArray()).toLower();
+    static const QRegularExpression form(QStringLiteral("\\A[0-9a-f]{32}\\z"));
+    return form.match(QString::fromLatin1(id)).hasMatch() ? id : QByteArray();
+}
+
+// The number of this process's process-id space ("pid:[4026531836]").
+quint64 pidSpace()
+{
+    char link[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    const QByteArray name(link, n > 0 ? int(n) : 0);
+    return name.startsWith("pid:[") && name.endsWith(']') ? count(QString::fromLatin1(name.mid(5).chopped(1))) : 0;
+}
+
+// When this boot began, seconds since the epoch; 0 when unknown.
+qint64 bootTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    const int at = text.indexOf("\nbtime ");
+    return at < 0 ? 0 : qint64(count(QString::fromLatin1(text.mid(at + 7, text.indexOf('\n', at + 1) - at - 7))));
+}
+
+// The process's start in this process-id space: Ended when no process has
+// that id or the one that has is a dead one not yet reaped; Unknown when it
+// cannot be read.
+enum class Process { Running, Ended, Unknown };
+Process processStart(qint64 pid, quint64 &start)
+{
+    int error = 0;
+    const QByteArray stat = processFile(pid, "stat", error).trimmed();
+    if (stat.isEmpty())
+        return error == ENOENT || error == ESRCH ? Process::Ended : Process::Unknown;
+    // The program's name, in parentheses, may hold anything: the fields follow its last one.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return Process::Unknown;
+    if (fields.at(0) == "Z" || fields.at(0) == "X")
+        return Process::Ended;
+    start = count(QString::fromLatin1(fields.at(19)));
+    return start > 0 ? Process::Running : Process::Unknown;
 }
 
 // The name the spooler knows this process's user by, as ipptool and lp send it.
@@ -166,8 +243,9 @@ bool PrintSpooler::run(const QString &program, const QStringList &arguments, QSt
 bool PrintSpooler::ask(const char *request, const QString &uri, IppAnswer &answer)
 {
     // The request is written into a folder of this call's own: ipptool reads
-    // no file of that name from the working folder, and none outlives the call.
-    QTemporaryDir folder;
+    // no file of that name from the working folder, none outlives the call,
+    // and no other user can swap it before ipptool reads it.
+    PrivateTempDir folder;
     QFile file(folder.filePath(QStringLiteral("request.test")));
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(request) != qint64(qstrlen(request)) ||
         !file.flush())
@@ -268,8 +346,7 @@ bool PrintSpooler::removeEndedRuns()
         // Only here is it known whether the run that made a job has ended.
         if (job.state != kHeld || job.titles.size() != 1 || !madeHere(job.origin))
             continue;
-        const qint64 pid = labelRun(job.titles.first());
-        if (pid > 0 && !InstanceLock::mayRunThisProgram(pid))
+        if (runEnded(labelRun(job.titles.first()), job.created))
             removed = removeNumber(job.number) == 0 && removed;
     }
     return removed;
@@ -292,16 +369,71 @@ bool PrintSpooler::madeHere(const QString &origin) const
     return !address.isNull() && !address.isLoopback() && QNetworkInterface::allAddresses().contains(address);
 }
 
-QString PrintSpooler::labelTitle(qint64 pid, int press)
+PrintSpooler::Run PrintSpooler::runOf(qint64 pid)
 {
-    return QStringLiteral("label %1-%2").arg(pid).arg(press);
+    Run run;
+    run.boot = bootId();
+    run.space = pidSpace();
+    run.pid = pid;
+    if (processStart(run.pid, run.start) != Process::Running)
+        run.start = 0;
+    return run;
 }
 
-qint64 PrintSpooler::labelRun(const QString &title)
+QString PrintSpooler::labelTitle(const Run &run, int press)
 {
-    static const QRegularExpression form(QStringLiteral("\\Alabel ([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\z"));
+    return QStringLiteral("label %1-%2-%3-%4-%5")
+        .arg(QString::fromLatin1(run.boot))
+        .arg(run.space)
+        .arg(run.pid)
+        .arg(run.start)
+        .arg(press);
+}
+
+PrintSpooler::Run PrintSpooler::labelRun(const QString &title)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "\\Alabel ([0-9a-f]{32})-([1-9][0-9]{0,19})-([1-9][0-9]{0,9})-([1-9][0-9]{0,19})-[1-9][0-9]{0,9}\\z"));
     const QRegularExpressionMatch m = form.match(title);
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+    Run run;
+    if (!m.hasMatch())
+        return run;
+    run.space = count(m.captured(2));
+    run.start = count(m.captured(4));
+    // A number past what the kernel counts names no run.
+    const qint64 pid = m.captured(3).toLongLong();
+    if (run.space == 0 || run.start == 0 || pid != qint64(pid_t(pid)))
+        return Run();
+    run.boot = m.captured(1).toLatin1();
+    run.pid = pid;
+    return run;
+}
+
+bool PrintSpooler::runEnded(const Run &run, qint64 madeAt)
+{
+    if (run.pid <= 0 || run.boot.isEmpty())
+        return false;
+    // A run of an earlier boot of this machine has ended; a job made since
+    // this boot began comes of a run beside this one (a machine of its own
+    // that shares the spooler's address).
+    if (run.boot != bootId()) {
+        const qint64 booted = bootTime();
+        return booted > 0 && madeAt > 0 && madeAt < booted;
+    }
+    // A process id names a process in its own space only.
+    if (run.space != pidSpace())
+        return false;
+    quint64 start = 0;
+    switch (processStart(run.pid, start)) {
+    case Process::Ended:
+        return true;
+    case Process::Running:
+        // The id was taken by a later process.
+        return start != run.start;
+    case Process::Unknown:
+        break;
+    }
+    return false;
 }
 
 bool PrintSpooler::listsJobs(const IppAnswer &answer)
@@ -324,6 +456,7 @@ QList<PrintSpooler::Job> PrintSpooler::jobsOf(const IppAnswer &answer)
         job.state = positive(single(group, "job-state"));
         job.user = single(group, "job-originating-user-name");
         job.origin = single(group, "job-originating-host-name");
+        job.created = qint64(count(single(group, "time-at-creation")));
         jobs << job;
     }
     return jobs;

@@ -41,6 +41,19 @@ public:
         int state = 0;       // the printing protocol's number (4: held)
         QString user;
         QString origin;      // the host the job came from, as the spooler names it
+        qint64 created = 0;  // when the spooler took it, seconds since the epoch
+    };
+
+    // A run of the program as its labels' titles name it: the machine's boot,
+    // the process-id space and, in it, the process's id and start. No other
+    // run on the machine, in that space or another, before or after a
+    // restart, is named alike.
+    struct Run
+    {
+        QByteArray boot;    // the boot's id, 32 hexadecimal digits; empty when unknown
+        quint64 space = 0;  // the process-id space's number
+        qint64 pid = 0;
+        quint64 start = 0;  // the process's start, in clock ticks after the boot
     };
 
     // destination: the print queue the label goes to, "queue/instance" for an
@@ -71,8 +84,9 @@ public:
     // removal failed.
     bool removeTitled(const QString &title);
     // Removes this user's held label jobs made on this machine by runs of
-    // the program that have ended (killed between lp's answer and the
-    // release): never a job of a copy that may still run.
+    // the program that have ended for certain (killed between lp's answer and
+    // the release): never a job of a run that may still run, nor of one whose
+    // end cannot be told here (another process-id space's).
     bool removeEndedRuns();
 
     // The queue is ready and takes jobs: asked with lpq, then with lpstat
@@ -88,10 +102,18 @@ public:
 
     // The queue every question names: the part of a destination before "/".
     static QString queueOf(const QString &destination);
-    // The title of a label job: the run's process id and its press.
-    static QString labelTitle(qint64 pid, int press);
-    // The process id in a label job's title, 0 when it is none.
-    static qint64 labelRun(const QString &title);
+    // The run of a process of this process-id space (this one's: the
+    // application's id); its start 0 when it cannot be told.
+    static Run runOf(qint64 pid);
+    // The title of a label job: the run and its press.
+    static QString labelTitle(const Run &run, int press);
+    // The run a label job's title names; pid 0 when the title is none of a label's.
+    static Run labelRun(const QString &title);
+    // The run has ended for certain: no process of its id and start runs in
+    // its process-id space, which is this one's; or its boot is not this one
+    // and its job (made at madeAt) is older than this boot. False when that
+    // cannot be told.
+    static bool runEnded(const Run &run, qint64 madeAt);
 
     // The server the spooler library prints through ("host:port" or a
     // socket's path); the environment's CUPS_SERVER without that library.

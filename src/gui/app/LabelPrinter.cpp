@@ -12,10 +12,10 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include "camera/VideoDevice.h"
 #include "shared/App.h"
+#include "shared/PrivateTempDir.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
 #include "widgets/OperatorInput.h"
@@ -180,7 +180,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
 
     // The label's file lives only until the spooler holds its own copy: no
     // box is shown while it is there, so no program ended at a box leaves it.
-    auto folder = std::make_unique<QTemporaryDir>();
+    // No other user can put another file in its place.
+    auto folder = std::make_unique<PrivateTempDir>();
     const QString file = folder->filePath(QStringLiteral("label.pdf"));
     std::shared_ptr<QPaintDevice> printer = folder->isValid() ? openPrinter(queue, file) : nullptr;
     if (!printer) {
@@ -215,7 +216,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     // within the label's delay; a job taken whose lp never answered is found
     // by this press's own title and removed.
     static int presses = 0;
-    const QString title = PrintSpooler::labelTitle(QCoreApplication::applicationPid(), ++presses);
+    static const PrintSpooler::Run run = PrintSpooler::runOf(QCoreApplication::applicationPid());
+    const QString title = PrintSpooler::labelTitle(run, ++presses);
     QString job;
     const bool complete = painted && fileComplete(file);
     const bool taken = complete && spooler.submit(file, title, job, qMax(PrintSpooler::kTimeoutMs, delay));
@@ -231,12 +233,15 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     // spooler that keeps no record of finished jobs tells neither: its job
     // has gone.
     PrintSpooler::JobState state = PrintSpooler::JobState::Unknown;
-    if (spooler.release(job))
+    const bool released = spooler.release(job);
+    if (released)
         state = spooler.awaitJob(job, delay);
     // A job that ended before it could be removed has printed, or not.
     if (!PrintSpooler::hasEnded(state))
         state = spooler.withdraw(job);
-    if (state == PrintSpooler::JobState::Completed || state == PrintSpooler::JobState::Gone) {
+    // A held job never prints: one gone that was not let go was removed by
+    // another hand (another run, tool or user).
+    if (state == PrintSpooler::JobState::Completed || (state == PrintSpooler::JobState::Gone && released)) {
         leaveBusyState();
         clearFieldsAfterPrint();
         return Result::Printed;
