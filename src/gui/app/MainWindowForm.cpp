@@ -285,10 +285,12 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     axisLayout->addWidget(frmCaxis);
 
     // Over the free left part of the read-outs, shown while the board is
-    // silent (at its top) or the camera delivers nothing (at its bottom).
+    // silent (at its top), the serial DNC line is lost (between) or the
+    // camera delivers nothing (at its bottom).
     lblAxbSilent = newLabel(frmAxis, "lblAxbSilent", QRect(90, 2, 150, 124));
+    lblDncLost = newLabel(frmAxis, "lblDncLost", QRect(90, 2, 150, 124));
     lblCameraSilent = newLabel(frmAxis, "lblCameraSilent", QRect(90, 2, 150, 124));
-    for (QLabel *silent : {lblAxbSilent, lblCameraSilent}) {
+    for (QLabel *silent : {lblAxbSilent, lblDncLost, lblCameraSilent}) {
         silent->setFont(font(12, true));
         silent->setStyleSheet(QStringLiteral("QLabel{color:rgb(255,60,60);}"));
         silent->setWordWrap(true);
@@ -296,6 +298,7 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
         silent->hide();
     }
     lblAxbSilent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDncLost->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblCameraSilent->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
     pbHelp = button(frmBackground, "pbHelp", QRect(0, 6, 51, 121), "help.png", 60);
@@ -532,6 +535,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
         b->setToolTip(tr("close"));
     lblAxbSilent->setText(tr("No answer from the axis board"));
     lblCameraSilent->setText(tr("The camera delivers no image"));
+    lblDncLost->setText(tr("DNC line disconnected"));
     tbIndex->setToolTip(tr("index"));
     tbBrake->setToolTip(tr("brake"));
     tbTestRnOut->setToolTip(tr("run-out test"));
