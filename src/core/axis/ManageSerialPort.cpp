@@ -350,6 +350,10 @@ void ManageSerialPort::applySettings(const QString &name, BaudRateType baudRate,
 
 bool ManageSerialPort::open()
 {
+    // The owner's own opening ends any waiting for a lost line to come back.
+    if (reopenTimer)
+        reopenTimer->stop();
+    lost = false;
     const bool ok = port->open(QIODevice::ReadWrite);
     if (!ok && !port->errorString().isEmpty())
         std::fprintf(stderr, "ManageSerialPort::open: %s\n", qPrintable(port->errorString()));

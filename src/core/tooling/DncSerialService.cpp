@@ -83,8 +83,8 @@ DncSerialService::~DncSerialService()
 {
     dncTimer.stop();
     if (dncPort) {
-        dncPort->stopReceiving();
-        dncPort->stopSending();
+        // The close drops what waits to be sent (a stop alone would wait
+        // for the line to take the byte being written).
         dncPort->close();
         delete dncPort;
     }
