@@ -136,6 +136,10 @@ void replug()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The lines' own log (lost, opened again) is part of the run, not a fault.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        std::printf("%s\n", qPrintable(text));
+    });
     QStringList what = app.arguments().mid(1);
     if (what.isEmpty())
         what = QStringList{"close", "idle", "replug"};
