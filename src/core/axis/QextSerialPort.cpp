@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -294,7 +295,11 @@ void QextSerialPort::close()
             heldDevices().remove(m_heldKey);
             m_heldKey.clear();
         }
-        ::close(fd);
+        // It still waits for what the adapter itself holds (a USB adapter's
+        // buffer, a UART's FIFO): the device is free at once, the descriptor
+        // is closed on a thread of its own.
+        ::flock(fd, LOCK_UN);
+        std::thread([fd] { ::close(fd); }).detach();
     }
 }
 
