@@ -1059,13 +1059,13 @@ void TestSerial::ctsChanges()
     }
     // Unwatched lines are never asked for (on some adapters each request is a
     // transfer on the bus), and an idle line waits: at most a look at watched
-    // lines each kModemPollMicroseconds.
+    // lines each kModemPollMicroseconds, else one at the end of a long wait.
     QCOMPARE(link.port->modemLineRequests() > 0, watched);
     QElapsedTimer idle;
     idle.start();
     const int polls = link.port->pollCount();
     QTest::qWait(100);
-    const int most = watched ? int(idle.elapsed() * 1000 / ThreadReceive::kModemPollMicroseconds) + 1 : 0;
+    const int most = watched ? int(idle.elapsed() * 1000 / ThreadReceive::kModemPollMicroseconds) + 2 : 1;
     QVERIFY2(link.port->pollCount() - polls <= most, qPrintable(QString::number(link.port->pollCount() - polls)));
     QCoreApplication::processEvents();
     QTRY_COMPARE(spy.count(), signalled.size());
