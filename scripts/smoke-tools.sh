@@ -145,6 +145,7 @@ run dnc-exchange-bench 30 "$T/dnc-exchange-bench" 2
 run postpro-bench 30 "$T/postpro-bench" 5 1
 run rfid-bench 30 "$T/rfid-bench"
 run serial-bench 30 "$T/serial-bench" 5
+run serial-line-bench 60 "$T/serial-line-bench"
 run tcpserver-bench 30 "$T/tcpserver-bench" 1
 run tooling-bench 30 "$T/tooling-bench" 5 1 5
 run toolset-bench 30 "$T/toolset-bench" 5 1

@@ -19,6 +19,8 @@ using Chunks = QList<QByteArray>;
 const QByteArray timeOut;
 
 const QByteArray NAK("\x15");
+// In a row's chunks: the line's adapter is unplugged, then plugged back.
+const QByteArray unplug("<unplug>");
 
 QByteArray shown(const DncRequestFramer::Request &request)
 {
@@ -195,6 +197,9 @@ void TestDncFramer::serviceOnGivenPort_data()
     QTest::newRow("requests in pieces") << 0 << Chunks{"$?", "\r$", "?\r\n"} << -1 << ACK + ACK;
     QTest::newRow("trigger in a request") << 2 << Chunks{"$?\r$X", "\x02"} << -1 << ACK + triggered;
     QTest::newRow("position cut by the line, then NAK") << 0 << Chunks{"$X\r"} << 5 << line.left(5) + NAK;
+    // What came before the adapter was unplugged gets no reply, nor joins
+    // what comes once it is back.
+    QTest::newRow("unplugged in a request, plugged back") << 0 << Chunks{"$", unplug, "$?\r"} << -1 << ACK;
 }
 
 // The service on a scripted port: replies as the framer cut the requests,
@@ -214,6 +219,7 @@ void TestDncFramer::serviceOnGivenPort()
     enableToolingup = true;
     auto owned = std::make_unique<FakeSerialPort>();
     FakeSerialPort *port = owned.get();
+    port->setUartRules(true);
     if (failAt >= 0)
         port->failWriteAt(failAt);
     {
@@ -222,12 +228,22 @@ void TestDncFramer::serviceOnGivenPort()
             z = 100;
             return true;
         });
+        QSignalSpy lost(&service, &DncSerialService::lineLostChanged);
         QVERIFY(port->isOpen());
         for (const QByteArray &chunk : chunks) {
+            if (chunk == unplug) {
+                port->hangUp();
+                QTRY_VERIFY_WITH_TIMEOUT(service.isLineLost(), 30000);
+                port->setOpenFails(false);
+                QTRY_VERIFY_WITH_TIMEOUT(!service.isLineLost(), 30000);
+                continue;
+            }
             port->feed(chunk);
             QTRY_VERIFY(port->pending().isEmpty());
         }
         QTRY_COMPARE(port->written(), written);
+        // The loss is told, and its end.
+        QCOMPARE(lost.count(), chunks.contains(unplug) ? 2 : 0);
     }
     enableToolingup = false;
     App::resetKovraSettings();

@@ -132,9 +132,10 @@ private slots:
 
     void ctsChanges_data();
     void ctsChanges();
-    void errorAtEachFailingPoll_data();
-    void errorAtEachFailingPoll();
-    void peerHangUp();
+    void lostLineReopened_data();
+    void lostLineReopened();
+    void closeNeverWaitsOnTheLine_data();
+    void closeNeverWaitsOnTheLine();
     void restartAfterStop();
     void closeAndDestroyAreBounded_data();
     void closeAndDestroyAreBounded();
@@ -1019,31 +1020,53 @@ void TestSerial::ctsChanges_data()
 {
     QTest::addColumn<QList<int>>("lines"); // line status bits, one state after the other
     QTest::addColumn<QList<bool>>("signalled");
-    QTest::newRow("on") << QList<int>{LS_CTS} << QList<bool>{true};
-    QTest::newRow("on off on") << QList<int>{LS_CTS, 0, LS_CTS} << QList<bool>{true, false, true};
-    QTest::newRow("stays off") << QList<int>{0, 0} << QList<bool>{};
+    QTest::addColumn<bool>("watched"); // a road reads the modem lines
+    QTest::newRow("not watched") << QList<int>{LS_CTS, 0, LS_CTS} << QList<bool>{} << false;
+    QTest::newRow("on") << QList<int>{LS_CTS} << QList<bool>{true} << true;
+    QTest::newRow("on off on") << QList<int>{LS_CTS, 0, LS_CTS} << QList<bool>{true, false, true} << true;
+    QTest::newRow("stays off") << QList<int>{0, 0} << QList<bool>{} << true;
     QTest::newRow("other lines only") << QList<int>{LS_DSR, LS_DCD | LS_RI, LS_DTR}
-                                      << QList<bool>{};
+                                      << QList<bool>{} << true;
     QTest::newRow("on among other lines")
         << QList<int>{LS_DSR, LS_DSR | LS_CTS, LS_CTS, LS_CTS | LS_RTS, LS_RTS}
-        << QList<bool>{true, false};
+        << QList<bool>{true, false} << true;
 }
 
 void TestSerial::ctsChanges()
 {
     QFETCH(QList<int>, lines);
     QFETCH(QList<bool>, signalled);
+    QFETCH(bool, watched);
     FakeLink link;
+    link.port->setUartRules(true);
+    link.manager->watchModemLines(watched);
     QSignalSpy spy(link.manager.get(), &ManageSerialPort::toggledCTS);
+    QSignalSpy data(link.manager.get(), &ManageSerialPort::MnewDataReceived);
     QVERIFY(link.start());
     QVERIFY(!link.manager->isCtsOn());
+    int fed = 0;
     for (int bits : lines) {
         link.port->setLineStatus(ulong(bits));
-        // Let the thread see this state for a number of polls.
+        // Let the thread see this state for a number of polls: watched, the
+        // lines are looked at on their own; else a byte makes it poll.
         const int seen = link.port->pollCount();
-        QTRY_VERIFY(link.port->pollCount() >= seen + 5);
-        QCOMPARE(link.manager->isCtsOn(), bool(bits & LS_CTS));
+        if (!watched) {
+            link.port->feed("x");
+            QVERIFY(waitForBytes(data, ++fed));
+        }
+        QTRY_VERIFY(link.port->pollCount() >= seen + (watched ? 5 : 1));
+        QCOMPARE(link.manager->isCtsOn(), watched && (bits & LS_CTS));
     }
+    // Unwatched lines are never asked for (on some adapters each request is a
+    // transfer on the bus), and an idle line waits: at most a look at watched
+    // lines each kModemPollMicroseconds, else one at the end of a long wait.
+    QCOMPARE(link.port->modemLineRequests() > 0, watched);
+    QElapsedTimer idle;
+    idle.start();
+    const int polls = link.port->pollCount();
+    QTest::qWait(100);
+    const int most = watched ? int(idle.elapsed() * 1000 / ThreadReceive::kModemPollMicroseconds) + 2 : 1;
+    QVERIFY2(link.port->pollCount() - polls <= most, qPrintable(QString::number(link.port->pollCount() - polls)));
     QCoreApplication::processEvents();
     QTRY_COMPARE(spy.count(), signalled.size());
     QList<bool> got;
@@ -1052,90 +1075,80 @@ void TestSerial::ctsChanges()
     QCOMPARE(got, signalled);
 }
 
-void TestSerial::errorAtEachFailingPoll_data()
+void TestSerial::lostLineReopened_data()
 {
-    QTest::addColumn<int>("episodes");
-    QTest::newRow("one") << 1;
-    QTest::newRow("three") << 3;
+    QTest::addColumn<int>("reopenMs"); // 0: the line stays closed
+    QTest::newRow("stays closed") << 0;
+    QTest::newRow("opened again") << 20;
 }
 
-void TestSerial::errorAtEachFailingPoll()
+// An adapter unplugged hangs its line up: told once and closed, so that the
+// device keeps its name when it comes back; with an interval the name is
+// opened again once it opens, and the line goes on as it was set up.
+void TestSerial::lostLineReopened()
 {
-    QFETCH(int, episodes);
+    QFETCH(int, reopenMs);
     FakeLink link;
+    link.port->setUartRules(true);
+    link.manager->setReopenInterval(reopenMs);
     QSignalSpy errors(link.manager.get(), &ManageSerialPort::receiveError);
+    QSignalSpy lost(link.manager.get(), &ManageSerialPort::lineLost);
+    QSignalSpy restored(link.manager.get(), &ManageSerialPort::lineRestored);
     QSignalSpy data(link.manager.get(), &ManageSerialPort::MnewDataReceived);
     QVERIFY(link.start());
-    for (int e = 1; e <= episodes; ++e) {
-        link.port->setFailure(E_IO_ERROR);
-        const int before = errors.count();
-        QTRY_VERIFY(errors.count() >= before + 5);
-        link.port->setFailure(E_NO_ERROR);
-        // The line works again: data flows, and no more errors come.
-        link.port->feed("ok");
-        QVERIFY(waitForBytes(data, 2 * e));
-    }
-    const int reported = errors.count();
-    QVERIFY(!errors.wait(50));
-    QCOMPARE(errors.count(), reported);
+    link.port->hangUp();
+    QVERIFY(lost.wait(30000));
+    QVERIFY(!link.port->isOpen() && link.manager->isLost());
+    QByteArray request("?");
+    QCOMPARE(link.manager->sendData(request), 2);
+    QTest::qWait(100); // unplugged: tried, not opened
+    link.port->setOpenFails(false);
+    QCOMPARE(restored.wait(reopenMs ? 30000 : 100), reopenMs > 0);
+    QCOMPARE(link.port->isOpen(), reopenMs > 0);
+    QCOMPARE(errors.count(), 1);
+    if (reopenMs == 0)
+        return;
+    link.port->feed("ok");
+    QVERIFY(waitForBytes(data, 2));
+    QCOMPARE(link.manager->sendData(request), 0);
+    QTRY_COMPARE(link.port->written(), request);
 }
 
-// The other end hanging up (a cable pulled, a simulator ended) leaves the
-// line failing at every poll: the error keeps being reported, but the thread
-// pauses between polls instead of taking a core, and still stops at once.
-void TestSerial::peerHangUp()
+void TestSerial::closeNeverWaitsOnTheLine_data()
 {
-    PtyPeer peer;
-    ManageSerialPort m;
-    QSignalSpy errors(&m, &ManageSerialPort::receiveError);
-    QSignalSpy data(&m, &ManageSerialPort::MnewDataReceived);
-    QVERIFY(openOnPty(m, peer));
-    auto *thread = m.findChild<ThreadReceive *>();
-    QVERIFY(thread);
-    // The thread's own CPU clock, taken inside it at its first error, and its
-    // failing polls, counted as it reports them.
-    clockid_t cpuClock{};
-    std::atomic<bool> clockKnown{false};
-    std::atomic<int> polls{0};
-    connect(thread, &ThreadReceive::receiveError, thread, [&] {
-        if (!clockKnown && pthread_getcpuclockid(pthread_self(), &cpuClock) == 0)
-            clockKnown = true;
-        ++polls;
-    }, Qt::DirectConnection);
-    const auto cpuMs = [&] {
-        timespec ts{};
-        clock_gettime(cpuClock, &ts);
-        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-    };
-    QVERIFY(peer.write("bye"));
-    QVERIFY(waitForBytes(data, 3));
-    QCOMPARE(errors.count(), 0);
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("queued"); // bytes handed to the line before the close
+    QTest::newRow("9600 baud, 10 000 bytes") << int(BAUD9600) << 10000;
+    QTest::newRow("2400 baud, 10 000 bytes") << int(BAUD2400) << 10000;
+    QTest::newRow("2400 baud, within the driver's buffer") << int(BAUD2400) << 1000;
+}
 
-    peer.hangUp();
-    QTRY_VERIFY(clockKnown);
-    // Past its first failures the thread pauses the longest between polls:
-    // however fast the machine, they come no closer, and it sleeps through
-    // the pauses rather than spinning (less than half a core even where it
-    // shares one with busy programs).
-    QTRY_VERIFY(polls >= 8);
-    QElapsedTimer wall;
-    wall.start();
-    const double before = cpuMs();
-    const int first = polls;
-    QTRY_VERIFY_WITH_TIMEOUT(polls >= first + 31, 60000);
-    const int counted = polls - first;
-    const double cpu = cpuMs() - before;
-    const double wallMs = wall.nsecsElapsed() / 1e6;
-    const double pauseMs = ThreadReceive::kLongestFailurePauseMicroseconds / 1000.0;
-    QVERIFY2(wallMs >= (counted - 1) * pauseMs,
-             qPrintable(QString("%1 polls in %2 ms").arg(counted).arg(wallMs)));
-    QVERIFY2(cpu < wallMs / 2, qPrintable(QString("%1 ms of a core in %2 ms").arg(cpu).arg(wallMs)));
-    QVERIFY(errors.count() > 1); // every failing poll reports
-    QCOMPARE(m.getLastError(), int(E_IO_ERROR));
-    m.stopReceiving();
-    QVERIFY(thread->wait(QextSerialPort::kLongestIdleWaitMs / 2));
-    m.close();
-    QVERIFY(!m.isOpen());
+// A UART's close waits until its output has gone out; the close of a line
+// drops it first, so nothing is left to wait for, and nothing goes out after
+// what was dropped.
+void TestSerial::closeNeverWaitsOnTheLine()
+{
+    QFETCH(int, rate);
+    QFETCH(int, queued);
+    FakeLink link;
+    link.port->setUartRules(true);
+    link.manager->setBaudRate(BaudRateType(rate));
+    QVERIFY(link.start());
+    QByteArray lots = pattern(queued);
+    QCOMPARE(link.manager->sendData(lots), 0);
+    QTRY_VERIFY(link.port->outputPending() >= qMin(queued, FakeSerialPort::kUartBuffer) / 2);
+    link.manager->close();
+    QCOMPARE(link.port->pendingAtClose(), qint64(0));
+    QVERIFY(!link.port->isOpen());
+    const QByteArray written = link.port->written();
+    if (queued > FakeSerialPort::kUartBuffer)
+        QVERIFY(written.size() < queued);
+    QCOMPARE(written, lots.left(written.size()));
+    // Opened again, the line takes bytes as before.
+    QVERIFY(link.start());
+    QByteArray next("n");
+    QCOMPARE(link.manager->sendData(next), 0);
+    QTRY_COMPARE(link.port->written(), written + next);
 }
 
 void TestSerial::restartAfterStop()
@@ -1320,7 +1333,7 @@ void TestSerial::wakeEndsIdleWait()
     port.wakeWaiter();
     QElapsedTimer t;
     t.start();
-    port.waitForInput(ThreadReceive::kPollMicroseconds);
+    port.waitForInput(0);
     QVERIFY2(t.elapsed() < QextSerialPort::kLongestIdleWaitMs / 2,
              qPrintable(QString("waited %1 ms").arg(t.elapsed())));
 }

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -76,6 +77,7 @@ private slots:
     void simulatorOfEachDemo_data();
     void simulatorOfEachDemo();
 
+    void boardReplugged();
     void silentBoard_data();
     void silentBoard();
     void positionBeforeFirstAnswer_data();
@@ -1109,6 +1111,31 @@ void TestAxb::silentBoard()
     QVERIFY(!link->isSilent());
     if (!request.isEmpty())
         answerIs(liveReply);
+}
+
+// The board's adapter unplugged and plugged back under its link (as under
+// /dev/serial/by-id): the silence is told, and live values come back without
+// a restart.
+void TestAxb::boardReplugged()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ttyAxb");
+    auto board = std::make_unique<PtyPeer>();
+    board->setResponder([](const QByteArray &) { return QByteArray("X100 Z200 I0 O0\r"); });
+    QVERIFY(QFile::link(board->slavePath(), name));
+    Fixture f({0, false});
+    f.setting("/TTY/AxbPort", name);
+    cAxisInterface *link = f.start();
+    QSignalSpy changes(link, &cAxisInterface::silenceChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(link->linesUsed() > 0, 30000);
+    board->hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 60000);
+    board = std::make_unique<PtyPeer>();
+    board->setResponder([](const QByteArray &) { return QByteArray("X300 Z200 I0 O0\r"); });
+    QVERIFY(QFile::remove(name) && QFile::link(board->slavePath(), name));
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 60000);
+    QCOMPARE(changes.at(1).at(0).toBool(), false);
+    QCOMPARE(link->lastLine(), QString("X300 Z200 I0 O0\r"));
 }
 
 void TestAxb::positionBeforeFirstAnswer_data()

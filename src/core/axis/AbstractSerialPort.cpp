@@ -28,5 +28,6 @@ bool baudRateFromValue(uint bitsPerSecond, BaudRateType *rate)
 
 void AbstractSerialPort::waitForInput(unsigned long microseconds)
 {
-    ::usleep(useconds_t(microseconds));
+    // A port that cannot wait for input looks again soon.
+    ::usleep(useconds_t(microseconds ? microseconds : 200));
 }

@@ -93,10 +93,14 @@ public:
     virtual qint64 write(const char *data, qint64 size) = 0;
     // Waits (bounded) until the driver has sent what it holds.
     virtual void flush() = 0;
-    // Waits at most `microseconds` for input; may return earlier when bytes
-    // arrive or the line fails. The plain port just sleeps. A port that knows
-    // it has no modem lines to watch may wait longer, until input, a failure
-    // or wakeWaiter().
+    // Drops what waits to be sent, in the driver too, without waiting, and
+    // takes no more bytes until the port is opened again (a write waiting for
+    // room gives up): a close then has nothing to wait for on the line, and
+    // nothing goes out after the bytes dropped.
+    virtual void discardOutput() {}
+    // Waits for input at most `microseconds` (0: until input, a failure or
+    // wakeWaiter()); may return earlier when bytes arrive or the line fails.
+    // The plain port just sleeps.
     virtual void waitForInput(unsigned long microseconds);
     // Ends a waitForInput in progress (or the next one) at once.
     virtual void wakeWaiter() {}

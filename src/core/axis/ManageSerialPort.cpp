@@ -84,7 +84,7 @@ void ThreadSend::stopSending()
         stopRequested = true;
         work.wakeOne();
     }
-    port->flush();
+    // No flush: a stop never waits for the line to send what it holds.
     quit();
     wait();
     // The flag is meant for a running loop; one that was already ending must
@@ -185,6 +185,13 @@ void ThreadReceive::stopReceiving()
     port->wakeWaiter();
 }
 
+void ThreadReceive::setWatchModemLines(bool watch)
+{
+    watchModem = watch;
+    // A wait begun without watching has no end of its own.
+    port->wakeWaiter();
+}
+
 void ThreadReceive::setHandOverLimit(int bytes)
 {
     handOverLimit = qMax(0, bytes);
@@ -240,23 +247,17 @@ void ThreadReceive::resetBuffer()
     buffer.clear();
 }
 
-void ThreadReceive::pause(unsigned long microseconds)
-{
-    const QDeadlineTimer until(std::chrono::microseconds(microseconds), Qt::PreciseTimer);
-    QMutexLocker lock(&pauseMutex);
-    while (!stopRequested && !until.hasExpired())
-        stopped.wait(&pauseMutex, until);
-}
-
 void ThreadReceive::run()
 {
-    unsigned long failurePause = 0; // 0 while the line works
     QByteArray chunk(kMaxChunk, '\0');
     while (!stopRequested) {
         const qint64 n = port->bytesAvailable();
         bool failed = n == -1 && port->lastError() != E_NO_ERROR;
 
-        const bool cts = (port->lineStatus() & LS_CTS) != 0;
+        // Modem lines are asked for only by a road that reads them: on some
+        // adapters each request is a transfer on the bus.
+        const bool watch = watchModem;
+        const bool cts = watch && (port->lineStatus() & LS_CTS) != 0;
         bool ctsChanged = false;
         if (cts != ctsOn) {
             ctsOn = cts;
@@ -291,22 +292,19 @@ void ThreadReceive::run()
         }
 
         if (failed) {
-            // A line whose peer hung up or whose device went away is "ready"
-            // at once for ever: sleep, longer each time it is still dead.
-            failurePause = failurePause == 0
-                ? kPollMicroseconds
-                : qMin(2 * failurePause, kLongestFailurePauseMicroseconds);
-            pause(failurePause);
-        } else if (holding && n > 0) {
+            // A hung-up line or a device gone stays failed: the owner closes
+            // it; nothing more is asked of it.
+            if (ctsOn.exchange(false))
+                emit toggledCTS(false);
+            break;
+        }
+        if (holding && n > 0) {
             // The bytes wait in the line: a wait for input would end at once.
-            // The modem lines are still looked at now and then.
-            failurePause = 0;
-            waitWhileHolding(kLongestFailurePauseMicroseconds);
+            waitWhileHolding(kHoldPollMicroseconds);
         } else {
-            failurePause = 0;
-            // Returns as soon as a byte arrives; the bound keeps modem-line
-            // changes seen as often as before.
-            port->waitForInput(kPollMicroseconds);
+            // Returns as soon as a byte arrives, the line fails or the owner
+            // stops the thread; watched modem lines are looked at again soon.
+            port->waitForInput(watch ? kModemPollMicroseconds : 0);
         }
     }
     stopRequested = false;
@@ -333,12 +331,7 @@ ManageSerialPort::ManageSerialPort(std::unique_ptr<AbstractSerialPort> port)
 
 ManageSerialPort::~ManageSerialPort()
 {
-    delete sendThread;
-    sendThread = nullptr;
-    delete receiveThread;
-    receiveThread = nullptr;
-    if (port->isOpen())
-        port->close();
+    close();
 }
 
 void ManageSerialPort::applySettings(const QString &name, BaudRateType baudRate,
@@ -357,6 +350,10 @@ void ManageSerialPort::applySettings(const QString &name, BaudRateType baudRate,
 
 bool ManageSerialPort::open()
 {
+    // The owner's own opening ends any waiting for a lost line to come back.
+    if (reopenTimer)
+        reopenTimer->stop();
+    lost = false;
     const bool ok = port->open(QIODevice::ReadWrite);
     if (!ok && !port->errorString().isEmpty())
         std::fprintf(stderr, "ManageSerialPort::open: %s\n", qPrintable(port->errorString()));
@@ -407,11 +404,72 @@ void ManageSerialPort::setLinkName(const QString &name)
 
 void ManageSerialPort::close()
 {
+    if (reopenTimer)
+        reopenTimer->stop();
+    lost = false;
     stopReceiving();
-    stopSending();
+    if (sendThread) {
+        // Dropped first: a byte the send thread waits to write then finds
+        // room at once, and the close finds nothing to wait for.
+        port->discardOutput();
+        sendThread->stopSending();
+    }
     disableSending();
     disableReceiving();
+    port->discardOutput();
     port->close();
+}
+
+void ManageSerialPort::setReopenInterval(int ms)
+{
+    reopenMs = qMax(0, ms);
+}
+
+void ManageSerialPort::release()
+{
+    if (!port->isOpen())
+        return;
+    const bool sending = sendingEnabled;
+    const bool receiving = receivingEnabled;
+    const QString why = errorText(getLastError());
+    close();
+    lost = true;
+    lostSending = sending;
+    lostReceiving = receiving;
+    qWarning("Serial line %s lost (%s): closed%s.", qPrintable(getPort()), qPrintable(why),
+             reopenMs > 0 ? ", opened again as soon as it answers" : "");
+    if (reopenMs > 0) {
+        if (!reopenTimer) {
+            reopenTimer = new QTimer(this);
+            connect(reopenTimer, &QTimer::timeout, this, &ManageSerialPort::reopen);
+        }
+        reopenTimer->start(reopenMs);
+    }
+    emit lineLost();
+}
+
+void ManageSerialPort::reopen()
+{
+    // Quietly: the device is expected to be missing until it comes back.
+    if (!lost || !port->open(QIODevice::ReadWrite))
+        return;
+    reopenTimer->stop();
+    lost = false;
+    if (lostSending)
+        enableSending();
+    if (lostReceiving) {
+        enableReceiving();
+        receiveData();
+    }
+    qWarning("Serial line %s opened again.", qPrintable(getPort()));
+    emit lineRestored();
+}
+
+void ManageSerialPort::watchModemLines(bool watch)
+{
+    watchModem = watch;
+    if (receiveThread)
+        receiveThread->setWatchModemLines(watch);
 }
 
 void ManageSerialPort::setPort(const QString &name) { port->setPortName(name); }
@@ -528,6 +586,7 @@ void ManageSerialPort::enableSending()
     if (!sendingEnabled && !sendThread) {
         sendThread = new ThreadSend(port.get(), this);
         sendThread->setLimit(sendLimit);
+        sendThread->setCutMark(cutMark);
         sendingEnabled = true;
     }
 }
@@ -570,6 +629,13 @@ void ManageSerialPort::setSendQueueLimit(int bytes)
         sendThread->setLimit(bytes);
 }
 
+void ManageSerialPort::setSendCutMark(const QByteArray &mark)
+{
+    cutMark = mark;
+    if (sendThread)
+        sendThread->setCutMark(mark);
+}
+
 int ManageSerialPort::sendChar(char dataToSend)
 {
     QByteArray data(1, dataToSend);
@@ -593,6 +659,7 @@ void ManageSerialPort::enableReceiving()
         receiveThread->setBufferLimit(bufferLimit);
         receiveThread->setHandOverLimit(handOverLimit);
         receiveThread->setHeld(receivingHeld);
+        receiveThread->setWatchModemLines(watchModem);
         // Queued like the chunk that follows it, so it is taken just before.
         connect(receiveThread, &ThreadReceive::chunkArrived, this,
                 [this](qint64 atMs) { chunkArrival = atMs; });
@@ -604,8 +671,19 @@ void ManageSerialPort::enableReceiving()
                 receiveThread->taken(data.size());
         });
         connect(receiveThread, &ThreadReceive::toggledCTS, this, &ManageSerialPort::toggledCTS);
-        connect(receiveThread, &ThreadReceive::receiveError, this,
-                &ManageSerialPort::receiveError);
+        // Told, then the line is closed once the owner has heard of it (the
+        // thread that told it is not deleted in its own delivery).
+        // A thread of an earlier opening closes nothing of this one.
+        const int opening = ++receiveOpening;
+        connect(receiveThread, &ThreadReceive::receiveError, this, [this, opening] {
+            const QPointer<ManageSerialPort> alive(this);
+            emit receiveError();
+            if (alive)
+                QMetaObject::invokeMethod(this, [this, opening] {
+                    if (opening == receiveOpening && receiveThread)
+                        release();
+                }, Qt::QueuedConnection);
+        });
         receivingEnabled = true;
     }
 }

@@ -6,6 +6,7 @@
 #include <QQueue>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -82,11 +83,12 @@ private:
     bool active = false; // under mutex: run() has not yet decided to end
 };
 
-// Polls the port, waiting on it between polls (a byte that arrives ends the
-// wait at once; at most 200 microseconds while modem lines are to be
-// watched), keeps every byte received in a buffer and hands each chunk read
-// to the owner. After a failing poll (peer hung up, device removed, read
-// error) it sleeps instead, longer while the line stays dead.
+// Polls the port, waiting on it between polls (a byte that arrives, a
+// failure or a stop ends the wait at once; while modem lines are watched
+// they are looked at every kModemPollMicroseconds, else never), keeps every
+// byte received in a buffer and hands each chunk read to the owner. A
+// failing poll (peer hung up, device removed, read error) is told and ends
+// the thread: the line is lost.
 class ThreadReceive : public QThread
 {
     Q_OBJECT
@@ -112,10 +114,16 @@ public:
     static const int kDefaultBufferLimit = 64 * 1024;
     bool isCtsOn() const { return ctsOn; }
 
+    // Looks at the modem lines (CTS) too, for a road that reads them.
+    void setWatchModemLines(bool watch);
+    bool watchesModemLines() const { return watchModem; }
+
     static const int kMaxChunk = 4096;
-    static const unsigned long kPollMicroseconds = 200;
-    // The pause after failing polls doubles from kPollMicroseconds up to this.
-    static constexpr unsigned long kLongestFailurePauseMicroseconds = 10000;
+    // How often watched modem lines are looked at: a change is seen well
+    // within the pass of the road that reads them.
+    static constexpr unsigned long kModemPollMicroseconds = 5000;
+    // How often the hold on a line that has bytes waiting is looked at.
+    static constexpr unsigned long kHoldPollMicroseconds = 10000;
 
 signals:
     void newDataReceived(QByteArray dataReceived);
@@ -129,8 +137,6 @@ protected:
     void run() override;
 
 private:
-    // Sleeps that long, or until stopReceiving.
-    void pause(unsigned long microseconds);
     bool isHolding() const;
     // Waits at most that long while held or at the hand-over bound.
     void waitWhileHolding(unsigned long microseconds);
@@ -145,8 +151,9 @@ private:
     std::atomic<int> handOverLimit{0};
     std::atomic<qint64> handedOn{0};
     std::atomic<bool> held{false};
-    // With stopped: ends a pause when stopRequested is set, and a wait while
-    // holding when the hold ends.
+    std::atomic<bool> watchModem{false};
+    // With stopped: ends a wait while holding when the hold ends or
+    // stopRequested is set.
     QMutex pauseMutex;
     QWaitCondition stopped;
 };
@@ -185,7 +192,22 @@ public:
     QString busyText();
     // Names the link this port serves ("AXB", "DNC", ...).
     void setLinkName(const QString &name);
+    // Stops both threads and closes the port; what waits to be sent is
+    // dropped, so the close never waits on the line.
     void close();
+    // A line lost (hung up, its device gone) is closed at once, so that the
+    // device keeps its name when it comes back; with an interval (ms > 0)
+    // its name is then opened again that often until it opens, and the line
+    // goes on as it was set up (0, the default: it stays closed).
+    void setReopenInterval(int ms);
+    // The interval the program's lines are opened again at.
+    static const int kReopenIntervalMs = 1000;
+    // Lost and not (yet) opened again.
+    bool isLost() const { return lost; }
+    // Looks at the modem lines (CTS) while receiving, for a road that reads
+    // them (toggledCTS, isCtsOn); off by default: an idle line then costs
+    // nothing.
+    void watchModemLines(bool watch);
 
     void setPort(const QString &name);
     QString getPort();
@@ -214,6 +236,9 @@ public:
     int sendData(QByteArray &dataToSend);
     // The most bytes that wait unread (0: ThreadSend::kMaxQueued).
     void setSendQueueLimit(int bytes);
+    // Bytes written after a reply that was given up (ThreadSend::setCutMark),
+    // kept for the send thread of a line opened again.
+    void setSendCutMark(const QByteArray &mark);
     // The thread that writes what is queued, while sending is enabled (none
     // before, or once disabled): a protocol that sends a reply in parts as
     // the queue drains, or marks a reply given up, hands it on there.
@@ -252,8 +277,14 @@ signals:
     void MnewDataReceived(QByteArray dataReceived);
     void receiveError();
     void toggledCTS(bool);
+    // The line was lost and closed (after receiveError); opened again.
+    void lineLost();
+    void lineRestored();
 
 private:
+    // The line failed: closed at once, told, and opened again on the timer.
+    void release();
+    void reopen();
     // 2 port not open, 3 sending not enabled, else 0.
     int cannotSend();
     void applySettings(const QString &name, BaudRateType baudRate, DataBitsType dataBits,
@@ -269,5 +300,16 @@ private:
     int handOverLimit = 0;
     bool receivingHeld = false;
     int sendLimit = 0;
+    QByteArray cutMark;
     qint64 chunkArrival = -1;
+    bool watchModem = false;
+    int reopenMs = 0;
+    bool lost = false;
+    // What the lost line had enabled, given back when it opens again.
+    bool lostSending = false;
+    bool lostReceiving = false;
+    // Counts the receive threads made, so that a failure told by one that
+    // is gone is not taken for the line's.
+    int receiveOpening = 0;
+    QTimer *reopenTimer = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -273,6 +274,10 @@ bool QextSerialPort::open(QIODevice::OpenMode mode)
     }
     m_noModemLines = false;
     m_quiet = false;
+    {
+        QMutexLocker lock(&m_writeMutex);
+        m_outputDropped = false;
+    }
     m_fd = fd;
     m_lastError = E_NO_ERROR;
     return true;
@@ -282,12 +287,19 @@ void QextSerialPort::close()
 {
     const int fd = m_fd.exchange(-1);
     if (fd >= 0) {
+        // The kernel's close of a UART waits until its output has gone out
+        // (up to its closing wait, 30 s): nothing is left for it to wait on.
+        ::tcflush(fd, TCOFLUSH);
         if (!m_heldKey.isEmpty()) {
             QMutexLocker lock(&heldMutex);
             heldDevices().remove(m_heldKey);
             m_heldKey.clear();
         }
-        ::close(fd);
+        // It still waits for what the adapter itself holds (a USB adapter's
+        // buffer, a UART's FIFO): the device is free at once, the descriptor
+        // is closed on a thread of its own.
+        ::flock(fd, LOCK_UN);
+        std::thread([fd] { ::close(fd); }).detach();
     }
 }
 
@@ -380,15 +392,25 @@ qint64 QextSerialPort::write(const char *data, qint64 size)
     QElapsedTimer stall;
     stall.start();
     while (done < size) {
-        const ssize_t w = ::write(fd, data + done, size_t(size - done));
+        ssize_t w;
+        int err = 0;
+        {
+            QMutexLocker lock(&m_writeMutex);
+            if (m_outputDropped) {
+                m_lastError = E_WRITE_FAILED;
+                return done > 0 ? done : -1;
+            }
+            w = ::write(fd, data + done, size_t(size - done));
+            err = errno;
+        }
         if (w > 0) {
             done += w;
             stall.restart();
             continue;
         }
-        if (w < 0 && errno == EINTR)
+        if (w < 0 && err == EINTR)
             continue;
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (w < 0 && err != EAGAIN && err != EWOULDBLOCK) {
             m_lastError = E_WRITE_FAILED;
             return done > 0 ? done : -1;
         }
@@ -417,6 +439,15 @@ void QextSerialPort::flush()
         ::usleep(1000);
 }
 
+void QextSerialPort::discardOutput()
+{
+    QMutexLocker lock(&m_writeMutex);
+    m_outputDropped = true;
+    const int fd = m_fd;
+    if (fd >= 0)
+        ::tcflush(fd, TCOFLUSH);
+}
+
 void QextSerialPort::waitForInput(unsigned long microseconds)
 {
     const int fd = m_fd;
@@ -424,20 +455,22 @@ void QextSerialPort::waitForInput(unsigned long microseconds)
         AbstractSerialPort::waitForInput(microseconds);
         return;
     }
+    // Input, a failure and a wake-up (the owner stopping) each end the wait
+    // at once; a caller that watches modem lines, which change without the
+    // descriptor telling, gives its own time.
+    const bool wakeable = m_wakeFd >= 0;
+    unsigned long us = microseconds;
+    if (us == 0)
+        us = (wakeable ? kLongestIdleWaitMs : kNoWakeWaitMs) * 1000UL;
     pollfd p[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    // Modem lines change without the descriptor telling: look again after
-    // the caller's time. Without them only input, a failure or a wake-up
-    // (the owner stopping) matter, and poll reports each at once.
-    const bool idle = m_noModemLines && m_wakeFd >= 0;
-    const unsigned long us = idle ? kLongestIdleWaitMs * 1000UL : microseconds;
     timespec limit{time_t(us / 1000000), long(us % 1000000) * 1000};
-    const int n = ::ppoll(p, idle ? 2 : 1, &limit, nullptr);
-    if (idle && (p[1].revents & POLLIN)) {
+    const int n = ::ppoll(p, wakeable ? 2 : 1, &limit, nullptr);
+    if (wakeable && (p[1].revents & POLLIN)) {
         eventfd_t count;
         ::eventfd_read(m_wakeFd, &count);
     }
     // A hung-up or failing line is "ready" at once, with or without a byte to
-    // read: the caller finds the failure at its next poll and pauses itself.
+    // read: the caller finds the failure at its next poll.
     m_quiet = n == 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMutex>
+
 #include <atomic>
 
 #include "axis/AbstractSerialPort.h"
@@ -45,12 +47,15 @@ public:
     qint64 read(char *data, qint64 maxSize) override;
     qint64 write(const char *data, qint64 size) override;
     void flush() override;
+    // Drops the driver's output (a UART's close would wait until it is sent).
+    void discardOutput() override;
     // Waits on the terminal's descriptor, so an idle line costs no polling;
-    // without modem lines there is nothing else to watch and the wait lasts
-    // until input, a failure or wakeWaiter() (kLongestIdleWaitMs at most).
+    // a wait without a time lasts until input, a failure or wakeWaiter()
+    // (kLongestIdleWaitMs at most).
     void waitForInput(unsigned long microseconds) override;
     void wakeWaiter() override;
     static const int kLongestIdleWaitMs = 2000;
+    static const int kNoWakeWaitMs = 10;
 
     ulong lastError() const override;
     // Why the last open() or settings change failed, in plain words.
@@ -90,9 +95,13 @@ private:
     std::atomic<bool> m_noModemLines{false};
     // The last waitForInput ran out without input, hang-up or error.
     std::atomic<bool> m_quiet{false};
-    // Signalled by wakeWaiter(); -1 when it could not be made (the wait is
-    // then bounded by the caller's time as with modem lines).
+    // Signalled by wakeWaiter(); -1 when it could not be made (a wait
+    // without a time then looks again every kNoWakeWaitMs).
     int m_wakeFd = -1;
+    // Guards a write call against discardOutput, so that no byte goes out
+    // after the output was dropped.
+    QMutex m_writeMutex;
+    bool m_outputDropped = false;
     QString m_errorString;
     bool m_inUse = false;
     // This program's name for the link on this port; while open with a

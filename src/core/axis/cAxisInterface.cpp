@@ -103,6 +103,9 @@ cAxisInterface::cAxisInterface(QObject *parent, AxisCamera *cameraDevice)
 
     axbPort->enableSending();
     axbPort->enableReceiving();
+    // An adapter unplugged and plugged again is taken up again; meanwhile
+    // the board is silent, told as any silence.
+    axbPort->setReopenInterval(ManageSerialPort::kReopenIntervalMs);
     if (!axbPort->openLine(axbDevice, 115200, QStringLiteral("AXB")) && axbPort->isInUse())
         busyPorts << axbPort->busyText();
     axbPort->receiveData();

@@ -24,8 +24,11 @@ QBalluff::QBalluff(std::unique_ptr<AbstractSerialPort> port) : ManageSerialPort(
 void QBalluff::init()
 {
     setBufferLimit(kMaxReceived);
+    watchModemLines(!bisM);
     connect(this, &ManageSerialPort::MnewDataReceived, this, &QBalluff::BnewDataReceived);
     connect(this, &ManageSerialPort::receiveError, this, &QBalluff::lineFailed);
+    // Closed once lost: an operation begun in between ends there.
+    connect(this, &ManageSerialPort::lineLost, this, &QBalluff::lineFailed);
 }
 
 void QBalluff::lineFailed()
@@ -40,6 +43,19 @@ void QBalluff::lineFailed()
 
 QBalluff::~QBalluff() = default;
 
+void QBalluff::setBisM(bool on)
+{
+    bisM = on;
+    watchModemLines(!on);
+}
+
+void QBalluff::sendFailed()
+{
+    // Unplugged, the head's line is closed until it comes back.
+    setError(isLost() ? '9' : 'X');
+    state = BC_ERROR;
+}
+
 bool QBalluff::pause(int ms, bool wakeOnData)
 {
     QPointer<QBalluff> self(this);
@@ -50,6 +66,7 @@ bool QBalluff::pause(int ms, bool wakeOnData)
     if (wakeOnData)
         connect(this, &ManageSerialPort::MnewDataReceived, &loop, &QEventLoop::quit);
     connect(this, &ManageSerialPort::receiveError, &loop, &QEventLoop::quit);
+    connect(this, &ManageSerialPort::lineLost, &loop, &QEventLoop::quit);
     timer.start(ms);
     loop.exec();
     return !self.isNull();
@@ -139,6 +156,8 @@ bool QBalluff::openBalluffInterface(QString port, BaudRateType baud, DataBitsTyp
     enableSending();
     enableReceiving();
     setLinkName(QStringLiteral("RFID"));
+    // A head unplugged while the editor is open is taken up again.
+    setReopenInterval(kReopenIntervalMs);
     if (open()) {
         resetBuffer();
         receiveData();
@@ -172,8 +191,7 @@ bool QBalluff::sendRequest(QByteArray &telegram, BalluffCommand sent, BalluffCom
     resetBuffer();
     state = sent;
     if (sendDataWithBCC(telegram) != 0) {
-        setError('X');
-        state = BC_ERROR;
+        sendFailed();
         return false;
     }
     for (;;) {
@@ -200,8 +218,7 @@ bool QBalluff::readBalluff(QByteArray *out, int address, int count, int head, in
 
     QByteArray start(1, BalluffTelegram::STX);
     if (sendData(start) != 0) {
-        setError('X');
-        state = BC_ERROR;
+        sendFailed();
         return false;
     }
     for (;;) {
@@ -237,8 +254,7 @@ bool QBalluff::writeBalluff(QByteArray data, int address, int count, int head, i
 
     QByteArray block = QByteArray(1, BalluffTelegram::STX) + data;
     if (sendDataWithBCC(block) != 0) {
-        setError('X');
-        state = BC_ERROR;
+        sendFailed();
         return false;
     }
     for (;;) {
@@ -262,8 +278,7 @@ int QBalluff::queryBalluff()
     queryResult = 0;
     QByteArray query("U");
     if (sendDataWithBCC(query) != 0) {
-        setError('X');
-        state = BC_ERROR;
+        sendFailed();
         return 2;
     }
     while (state != BC_ERROR) {
@@ -286,6 +301,11 @@ bool QBalluff::tagPresent()
                 return state != BC_ERROR;
             if (state == BC_ERROR)
                 return false;
+            if (isLost()) {
+                state = BC_ERROR;
+                setError('9');
+                return false;
+            }
             processAnswer();
             if (!pause(kPassMs))
                 return false;

@@ -47,7 +47,8 @@ public:
     QString getError() const { return errorText; }
     BalluffCommand getState() const { return state; }
     void setState(BalluffCommand s) { state = s; }
-    void setBisM(bool on) { bisM = on; }
+    // BIS M heads are asked for a tag; the others raise CTS, watched only then.
+    void setBisM(bool on);
     bool isBisM() const { return bisM; }
 
     // Pauses of the waits, in milliseconds.
@@ -73,6 +74,8 @@ private slots:
 
 private:
     void init();
+    // A request could not be queued: the head's line is lost, or not open.
+    void sendFailed();
     // Runs the event loop for ms; a wait for an answer ends early when the
     // head sends or its line fails. False when this object was deleted meanwhile: the caller
     // then returns at once without touching it.

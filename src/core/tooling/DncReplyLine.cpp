@@ -33,8 +33,8 @@ void DncReplyLine::setLine(ManageSerialPort *line)
 {
     port = line;
     // A reply the line gave up is refused after what went out of it.
-    if (ThreadSend *sender = port ? port->sendingThread() : nullptr)
-        sender->setCutMark(QByteArray(1, NAK));
+    if (port)
+        port->setSendCutMark(QByteArray(1, NAK));
 }
 
 void DncReplyLine::send(QByteArray bytes)

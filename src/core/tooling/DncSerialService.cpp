@@ -58,6 +58,13 @@ void DncSerialService::serveLine(const QString &device)
     dncPort->setBufferLimit(kMaxDncRequest);
     dncPort->setHandOverLimit(kMaxHandedOn);
     dncPort->enableReceiving();
+    // Unplugged, the line is told lost and taken up again once it is back.
+    dncPort->setReopenInterval(ManageSerialPort::kReopenIntervalMs);
+    connect(dncPort, &ManageSerialPort::lineLost, this, [this] {
+        dropRequests();
+        emit lineLostChanged(true);
+    });
+    connect(dncPort, &ManageSerialPort::lineRestored, this, [this] { emit lineLostChanged(false); });
     bool opened;
     if (device.isEmpty()) {
         dncPort->setLinkName(QStringLiteral("DNC"));
@@ -76,8 +83,8 @@ DncSerialService::~DncSerialService()
 {
     dncTimer.stop();
     if (dncPort) {
-        dncPort->stopReceiving();
-        dncPort->stopSending();
+        // The close drops what waits to be sent (a stop alone would wait
+        // for the line to take the byte being written).
         dncPort->close();
         delete dncPort;
     }
@@ -265,6 +272,21 @@ QByteArray DncSerialService::dncPosition(bool trigger)
         return QByteArray(1, NAK) + BUSY;
     return PositionFormat::line(fmtMM, fmtInch, x, z, CurrentMachine,
                                 trigger ? PositionFormat::Occasion::Trigger : PositionFormat::Occasion::Request);
+}
+
+bool DncSerialService::isLineLost() const
+{
+    return dncPort && dncPort->isLost();
+}
+
+// What the host sent before the line was lost gets no reply: the host sends
+// it again once the line is back, and no part of it is taken with what
+// follows.
+void DncSerialService::dropRequests()
+{
+    dncTimer.stop();
+    framer = DncRequestFramer(charDnc);
+    updateHold();
 }
 
 void DncSerialService::setSendQueueLimit(int bytes)

@@ -39,6 +39,8 @@ public:
 
     // Why the line was left closed because another program or link holds it.
     QStringList busyPortTexts() const { return busyPorts; }
+    // The line was lost (its adapter unplugged) and is not open again yet.
+    bool isLineLost() const;
     // The most reply bytes that wait unread on the line (0: the port's
     // default); tests give a small one.
     void setSendQueueLimit(int bytes);
@@ -54,10 +56,13 @@ signals:
     void sigUpdateSettings();
     void sigToolsetImported(QString name);
     void sigDncSerialActive();
+    // The line was lost (true), or opened again (false).
+    void lineLostChanged(bool lost);
 
 private slots:
     void slot_DncRequest(QByteArray data);
     void slotDncTimeout();
+    void dropRequests();
 
 private:
     using Request = DncRequestFramer::Request;

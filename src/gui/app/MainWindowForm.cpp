@@ -285,18 +285,33 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     axisLayout->addWidget(frmCaxis);
 
     // Over the free left part of the read-outs, shown while the board is
-    // silent (at its top) or the camera delivers nothing (at its bottom).
-    lblAxbSilent = newLabel(frmAxis, "lblAxbSilent", QRect(90, 2, 150, 124));
-    lblCameraSilent = newLabel(frmAxis, "lblCameraSilent", QRect(90, 2, 150, 124));
-    for (QLabel *silent : {lblAxbSilent, lblCameraSilent}) {
+    // silent (at its top), the serial DNC line is lost (between) or the
+    // camera delivers nothing (at its bottom); those shown take the room.
+    QWidget *outages = new QWidget(frmAxis);
+    outages->setObjectName(QStringLiteral("frmOutages"));
+    outages->setGeometry(QRect(90, 2, 150, 124));
+    outages->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *stack = new QVBoxLayout(outages);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    lblAxbSilent = newLabel(outages, "lblAxbSilent", QRect());
+    lblDncLost = newLabel(outages, "lblDncLost", QRect());
+    lblCameraSilent = newLabel(outages, "lblCameraSilent", QRect());
+    for (QLabel *silent : {lblAxbSilent, lblDncLost, lblCameraSilent}) {
         silent->setFont(font(12, true));
         silent->setStyleSheet(QStringLiteral("QLabel{color:rgb(255,60,60);}"));
         silent->setWordWrap(true);
+        // Its height is that of its text wrapped at this width.
+        silent->setFixedWidth(outages->width());
         silent->setAttribute(Qt::WA_TransparentForMouseEvents);
+        silent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         silent->hide();
     }
-    lblAxbSilent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblCameraSilent->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    stack->addWidget(lblAxbSilent);
+    stack->addStretch();
+    stack->addWidget(lblDncLost);
+    stack->addStretch();
+    stack->addWidget(lblCameraSilent);
 
     pbHelp = button(frmBackground, "pbHelp", QRect(0, 6, 51, 121), "help.png", 60);
 
@@ -532,6 +547,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow *MainWindow)
         b->setToolTip(tr("close"));
     lblAxbSilent->setText(tr("No answer from the axis board"));
     lblCameraSilent->setText(tr("The camera delivers no image"));
+    lblDncLost->setText(tr("DNC line lost"));
     tbIndex->setToolTip(tr("index"));
     tbBrake->setToolTip(tr("brake"));
     tbTestRnOut->setToolTip(tr("run-out test"));

@@ -41,6 +41,7 @@ public:
     QPushButton *tbTypeC = nullptr;
     QLabel *lblAxbSilent = nullptr;
     QLabel *lblCameraSilent = nullptr;
+    QLabel *lblDncLost = nullptr;
     QPushButton *pbHelp = nullptr;
 
     // camera frame

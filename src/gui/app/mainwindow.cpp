@@ -343,6 +343,8 @@ void MainWindow::initAxisInterface()
     connect(axis, &cAxisInterface::UpdateAxesDisplay, this, &MainWindow::UpdateAxis);
     connect(axis, &cAxisInterface::silenceChanged, this, &MainWindow::showAxbSilence);
     connect(camera, &CVideoDevice::deliveryChanged, this, &MainWindow::showCameraOutage);
+    // The serial DNC line's host gets no answer while its adapter is unplugged.
+    connect(dncSerial, &DncSerialService::lineLostChanged, ui->lblDncLost, &QWidget::setVisible);
     showCameraOutage(camera->delivers());
     dncSerialTimer.setInterval(1000);
 }

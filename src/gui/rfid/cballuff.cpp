@@ -73,7 +73,8 @@ cBalluffUI::cBalluffUI(QWidget *parent, MeasureServer *measureServer)
 
 cBalluffUI::~cBalluffUI()
 {
-    if (balluff->isOpen())
+    // A head lost is no longer waited for either.
+    if (balluff->isOpen() || balluff->isLost())
         balluff->closeBalluffInterface();
     delete tcpSocket;
     delete balluff;
@@ -360,7 +361,7 @@ void cBalluffUI::ShowMessage(QString text)
 void cBalluffUI::slot_Close()
 {
     balluff->setState(QBalluff::BC_IDLE);
-    if (balluff->isOpen())
+    if (balluff->isOpen() || balluff->isLost())
         balluff->closeBalluffInterface();
     emit closing();
 }

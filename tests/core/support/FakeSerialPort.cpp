@@ -1,6 +1,9 @@
 #include "support/FakeSerialPort.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
+
+#include "axis/QextSerialPort.h"
 
 #include <cstring>
 
@@ -35,24 +38,41 @@ bool FakeSerialPort::open(QIODevice::OpenMode)
         return false;
     }
     m_open = true;
+    m_hungUp = false;
+    m_outputDropped = false;
+    m_lastError = 0;
     return true;
 }
 
-void FakeSerialPort::close() { QMutexLocker l(&m_mutex); m_open = false; }
+void FakeSerialPort::close()
+{
+    QMutexLocker l(&m_mutex);
+    if (!m_open)
+        return;
+    m_pendingAtClose = pendingNow();
+    // As the kernel's close of a serial port: output still pending goes out first.
+    waitForDrain(kClosingWaitMs);
+    m_open = false;
+}
 bool FakeSerialPort::isOpen() const { QMutexLocker l(&m_mutex); return m_open; }
 
 qint64 FakeSerialPort::bytesAvailable()
 {
     QMutexLocker l(&m_mutex);
     ++m_polls;
-    if (m_failure) {
-        m_lastError = m_failure;
+    if (m_failure || m_hungUp) {
+        m_lastError = m_hungUp ? E_IO_ERROR : m_failure;
         return -1;
     }
     return m_pending.size();
 }
 
-ulong FakeSerialPort::lineStatus() { QMutexLocker l(&m_mutex); return m_lineStatus; }
+ulong FakeSerialPort::lineStatus()
+{
+    QMutexLocker l(&m_mutex);
+    ++m_modemRequests;
+    return m_hungUp ? 0 : m_lineStatus;
+}
 
 qint64 FakeSerialPort::read(char *data, qint64 maxSize)
 {
@@ -74,12 +94,86 @@ qint64 FakeSerialPort::write(const char *data, qint64 size)
         m_lastError = E_TRANSMIT_OVERFLOW;
         return -1;
     }
+    // Waits for room as the termios port does, with its bound of no progress.
+    QElapsedTimer stall;
+    stall.start();
+    while (m_uart && pendingNow() + size > kUartBuffer && !m_hungUp && !m_outputDropped) {
+        if (stall.elapsed() >= QextSerialPort::kWriteStallMs) {
+            m_lastError = E_TRANSMIT_OVERFLOW;
+            return -1;
+        }
+        m_changed.wait(&m_mutex, 1);
+    }
+    if (m_hungUp || m_outputDropped) {
+        m_lastError = E_WRITE_FAILED;
+        return -1;
+    }
+    if (m_uart)
+        m_sentAtNs = qMax(m_sentAtNs, m_clock.nsecsElapsed()) + size * nsPerByte();
     m_written.append(data, int(size));
     m_writeSizes.append(int(size));
     return size;
 }
 
 void FakeSerialPort::flush() {}
+
+void FakeSerialPort::discardOutput()
+{
+    QMutexLocker l(&m_mutex);
+    m_sentAtNs = 0;
+    m_outputDropped = true;
+    m_changed.wakeAll();
+}
+
+qint64 FakeSerialPort::nsPerByte() const
+{
+    return 10 * qint64(1000000000) / qMax<uint>(1, baudRateValue(m_baud));
+}
+
+qint64 FakeSerialPort::pendingNow() const
+{
+    return qMax<qint64>(0, m_sentAtNs - m_clock.nsecsElapsed()) / nsPerByte();
+}
+
+void FakeSerialPort::waitForDrain(qint64 boundMs)
+{
+    const QDeadlineTimer until(boundMs);
+    while (pendingNow() > 0 && !until.hasExpired())
+        m_changed.wait(&m_mutex, 1);
+}
+
+void FakeSerialPort::waitForInput(unsigned long microseconds)
+{
+    QMutexLocker l(&m_mutex);
+    // A wait without a time has the termios port's longest idle wait.
+    const qint64 us = microseconds ? qint64(microseconds) : qint64(2000) * 1000;
+    QDeadlineTimer until(Qt::PreciseTimer);
+    until.setPreciseRemainingTime(0, us * 1000, Qt::PreciseTimer);
+    while (!m_wake && m_pending.isEmpty() && !m_failure && !m_hungUp && !until.hasExpired())
+        m_changed.wait(&m_mutex, until);
+    m_wake = false;
+}
+
+void FakeSerialPort::wakeWaiter()
+{
+    QMutexLocker l(&m_mutex);
+    m_wake = true;
+    m_changed.wakeAll();
+}
+
+void FakeSerialPort::setUartRules(bool on) { QMutexLocker l(&m_mutex); m_uart = on; }
+
+qint64 FakeSerialPort::outputPending() const { QMutexLocker l(&m_mutex); return pendingNow(); }
+qint64 FakeSerialPort::pendingAtClose() const { QMutexLocker l(&m_mutex); return m_pendingAtClose; }
+int FakeSerialPort::modemLineRequests() const { QMutexLocker l(&m_mutex); return m_modemRequests; }
+
+void FakeSerialPort::hangUp()
+{
+    QMutexLocker l(&m_mutex);
+    m_hungUp = m_openFails = true;
+    m_sentAtNs = 0;
+    m_changed.wakeAll();
+}
 
 void FakeSerialPort::failWriteAt(int call, int count)
 {
@@ -97,7 +191,12 @@ void FakeSerialPort::holdWrites(bool held)
 }
 ulong FakeSerialPort::lastError() const { QMutexLocker l(&m_mutex); return m_lastError; }
 
-void FakeSerialPort::feed(const QByteArray &bytes) { QMutexLocker l(&m_mutex); m_pending += bytes; }
+void FakeSerialPort::feed(const QByteArray &bytes)
+{
+    QMutexLocker l(&m_mutex);
+    m_pending += bytes;
+    m_changed.wakeAll();
+}
 QByteArray FakeSerialPort::pending() const { QMutexLocker l(&m_mutex); return m_pending; }
 void FakeSerialPort::setLineStatus(ulong bits) { QMutexLocker l(&m_mutex); m_lineStatus = bits; }
 
@@ -107,6 +206,7 @@ void FakeSerialPort::setFailure(ulong error)
     m_failure = error;
     if (!error)
         m_lastError = 0;
+    m_changed.wakeAll();
 }
 
 void FakeSerialPort::setOpenFails(bool fails) { QMutexLocker l(&m_mutex); m_openFails = fails; }

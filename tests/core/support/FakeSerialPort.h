@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QWaitCondition>
 
@@ -8,10 +9,20 @@
 
 // A scripted port for the serial port manager: the test decides exactly what
 // is waiting at each poll, the modem lines and the failures, and sees every
-// write call. Thread-safe (the manager's threads call it).
+// write call. Thread-safe (the manager's threads call it). A wait for input
+// ends when bytes are fed, a failure is set, the line hangs up or the waiter
+// is woken.
+//
+// With UART rules it answers as the termios port does on a real UART (a
+// 16550, a USB adapter): modem-line requests are answered (and counted),
+// written bytes wait in a transmit buffer of kUartBuffer bytes that drains at
+// the baud rate (ten bits a byte), a write waits for room, flush waits for the
+// drain up to the termios port's bound, close waits while output is pending
+// (the kernel's closing wait) unless it was discarded.
 class FakeSerialPort : public AbstractSerialPort
 {
 public:
+    FakeSerialPort() { m_clock.start(); }
     void setPortName(const QString &name) override;
     QString portName() const override;
     void setBaudRate(BaudRateType rate) override;
@@ -35,6 +46,9 @@ public:
     qint64 read(char *data, qint64 maxSize) override;
     qint64 write(const char *data, qint64 size) override;
     void flush() override;
+    void discardOutput() override;
+    void waitForInput(unsigned long microseconds) override;
+    void wakeWaiter() override;
     ulong lastError() const override;
     QString errorString() const override { return QString(); }
     void setLinkName(const QString &name) override;
@@ -57,6 +71,19 @@ public:
     void failWriteAt(int call, int count = 1);
     // While held, every write waits (a peer that does not read).
     void holdWrites(bool held);
+
+    void setUartRules(bool on);
+    static constexpr int kUartBuffer = 4096;
+    // The kernel's closing wait of a serial port.
+    static constexpr int kClosingWaitMs = 30000;
+    // Bytes in the transmit buffer not yet sent.
+    qint64 outputPending() const;
+    // Bytes pending when close was last called.
+    qint64 pendingAtClose() const;
+    int modemLineRequests() const;
+    // The adapter unplugged: the line hangs up (polls fail, pending output
+    // is gone) and opens fail until setOpenFails(false) plugs it back.
+    void hangUp();
 
 private:
     mutable QMutex m_mutex;
@@ -82,4 +109,20 @@ private:
     int m_writeCalls = 0;
     bool m_writesHeld = false;
     QWaitCondition m_released;
+    // Input, failures, hang-ups, wake-ups and dropped output.
+    QWaitCondition m_changed;
+    bool m_wake = false;
+    bool m_uart = false;
+    bool m_hungUp = false;
+    bool m_outputDropped = false;
+    QElapsedTimer m_clock;
+    // When the last byte written has gone out (ns of m_clock).
+    qint64 m_sentAtNs = 0;
+    qint64 m_pendingAtClose = 0;
+    int m_modemRequests = 0;
+
+    // Under m_mutex.
+    qint64 nsPerByte() const;
+    qint64 pendingNow() const;
+    void waitForDrain(qint64 boundMs);
 };
