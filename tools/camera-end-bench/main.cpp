@@ -60,7 +60,7 @@ Figure endDuringStall(bool running, bool close, int capMs)
     }
     io->setFaults(CVideoStandIn::Stalls);
     // Running: the thread is in its stalled read before the end begins.
-    if (running && !waitFor([&] { return io->readsInProgress() == 1; }, 10000))
+    if (running && !waitFor([&] { return io->readsHeld() == 1; }, 10000))
         return figure;
 
     QSemaphore ended;

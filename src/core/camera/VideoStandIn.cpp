@@ -139,11 +139,6 @@ int CVideoStandIn::sync(int fd, const std::shared_ptr<Open> &open, void *arg)
     // The library reads the frame holding the open's lock, whether or not a
     // capture was queued.
     QMutexLocker held(&open->lock);
-    struct Reading {
-        CVideoStandIn *self;
-        explicit Reading(CVideoStandIn *s) : self(s) { QMutexLocker lock(&self->m_lock); ++self->m_reading; }
-        ~Reading() { QMutexLocker lock(&self->m_lock); --self->m_reading; }
-    } reading(this);
     int frame = -1;
     int w = 0, h = 0;
     {
@@ -157,8 +152,12 @@ int CVideoStandIn::sync(int fd, const std::shared_ptr<Open> &open, void *arg)
             || qint64(open->width) * open->height > m_config.bufferBytes)
             return fail(EINVAL);
         // A stalled camera: no frame and no error for as long as it lasts.
-        while (activeFaults() & Stalls)
-            m_wake.wait(&m_lock, 50);
+        if (activeFaults() & Stalls) {
+            ++m_held;
+            while (activeFaults() & Stalls)
+                m_wake.wait(&m_lock, 50);
+            --m_held;
+        }
         if (activeFaults() & SyncFails) {
             ++m_failed;
             return fail(EIO);
@@ -392,10 +391,10 @@ int CVideoStandIn::framesDelivered() const
     return m_delivered;
 }
 
-int CVideoStandIn::readsInProgress() const
+int CVideoStandIn::readsHeld() const
 {
     QMutexLocker lock(&m_lock);
-    return m_reading;
+    return m_held;
 }
 
 int CVideoStandIn::capturesQueued() const

@@ -79,8 +79,8 @@ public:
     int openDescriptors() const;
     bool isMapped() const;
     int framesDelivered() const;
-    // Frame reads (VIDIOCSYNC) in progress, each holding its open's lock.
-    int readsInProgress() const;
+    // Frame reads (VIDIOCSYNC) the stall holds, each with its open's lock.
+    int readsHeld() const;
     int capturesQueued() const;
     // Sync and capture requests failed by the faults switched on.
     int requestsFailed() const;
@@ -114,7 +114,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastFrameMs = -1;
     int m_delivered = 0;
-    int m_reading = 0;
+    int m_held = 0;
     int m_captures = 0;
     int m_failed = 0;
 };
