@@ -131,7 +131,7 @@ int CVideoStandIn::ioctl(int fd, unsigned long request, void *arg)
     QMutexLocker lock(&m_lock);
     if (openOf(fd) != open)
         return fail(EBADF);
-    return answer(fd, *open, request, arg);
+    return answer(*open, request, arg);
 }
 
 int CVideoStandIn::sync(int fd, const std::shared_ptr<Open> &open, void *arg)
@@ -191,9 +191,8 @@ int CVideoStandIn::sync(int fd, const std::shared_ptr<Open> &open, void *arg)
     return 0;
 }
 
-int CVideoStandIn::answer(int fd, Open &open, unsigned long request, void *arg)
+int CVideoStandIn::answer(Open &open, unsigned long request, void *arg)
 {
-    Q_UNUSED(fd)
     if (!arg)
         return fail(EFAULT);
 

@@ -99,7 +99,7 @@ private:
     };
     // Under m_lock: the open of `fd`, null when it is not open.
     std::shared_ptr<Open> openOf(int fd) const;
-    int answer(int fd, Open &open, unsigned long request, void *arg);
+    int answer(Open &open, unsigned long request, void *arg);
     int sync(int fd, const std::shared_ptr<Open> &open, void *arg);
 
     std::shared_ptr<CFrameSource> m_source;
