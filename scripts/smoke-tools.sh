@@ -140,6 +140,7 @@ run screen-shot 20 env QT_QPA_PLATFORM=xcb "$T/screen-shot" "$WORK/screen.png"
 # Benchmarks at their smallest sizes.
 run axb-bench 30 "$T/axb-bench" --seconds 1
 run campanel-bench 30 "$T/campanel-bench" 2
+run camera-end-bench 30 "$T/camera-end-bench" 3
 run dnc-bench 30 "$T/dnc-bench" 5 2
 run dnc-exchange-bench 30 "$T/dnc-exchange-bench" 2
 run postpro-bench 30 "$T/postpro-bench" 5 1

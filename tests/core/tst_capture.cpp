@@ -280,6 +280,7 @@ void TestCapture::outage()
         StallRelease release(rig.io);
         rig.dev->setStreamPalette(QVector<uint>(256, 0xff000000));
         (void)rig.dev->GetWindowCopy();
+        QCOMPARE(rig.dev->GetSize(), QSize(1280, 1024));
         rig.dev->setPotLight(0.5f);
         rig.dev->StopCapture();
         rig.dev->StartCapture();

@@ -19,6 +19,7 @@
 #include "shared/App.h"
 #include "shared/SharedStruct.h"
 #include "support/ImageListFrameSource.h"
+#include "support/StallRelease.h"
 #include "support/TestWorkDir.h"
 
 #include <cerrno>
@@ -154,7 +155,8 @@ private slots:
     void pictureSent();
     void failedSyncKeepsSettingsPending();
     void captureFailureReported();
-    void destructorTurnsLightOff();
+    void endLeavesLightOff_data();
+    void endLeavesLightOff();
 
     void settingsDefaults();
     void settingsCameraOne();
@@ -864,24 +866,91 @@ void TestVideoDevice::captureFailureReported()
     QCOMPARE(device.MCapture(-1), -EINVAL);
 }
 
-void TestVideoDevice::destructorTurnsLightOff()
+void TestVideoDevice::endLeavesLightOff_data()
 {
+    QTest::addColumn<QString>("capture");
+    QTest::addColumn<bool>("stalls");
+    QTest::addColumn<QString>("end");
+    // The measure settings (front light off) sent at the end; the
+    // descriptors open right after it.
+    QTest::addColumn<bool>("lightOff");
+    QTest::addColumn<int>("leftOpen");
+    QTest::newRow("camera delivering: destructor") << "none" << false << "destructor" << true << 0;
+    QTest::newRow("stalled, capture stopped: program end") << "stopped" << true << "program end" << true << 0;
+    // A close alone changes no setting.
+    QTest::newRow("stalled, capture stopped: device close") << "stopped" << true << "device close" << false << 0;
+    // The thread's read holds the driver's lock: no request gets through.
+    QTest::newRow("stalled, capture running: program end") << "running" << true << "program end" << false << 1;
+    QTest::newRow("stalled, capture running: closed, opened again") << "running" << true << "reopen" << false << 2;
+}
+
+// However the camera stalls, the end returns, and nothing reaches the camera
+// behind a frame read; the light goes off wherever the driver takes it.
+void TestVideoDevice::endLeavesLightOff()
+{
+    QFETCH(QString, capture);
+    QFETCH(bool, stalls);
+    QFETCH(QString, end);
+    QFETCH(bool, lightOff);
+    QFETCH(int, leftOpen);
     CVideoStandIn::Config config;
     config.frameIntervalMs = 0;
     auto io = standIn(config);
-    {
-        ProbeDevice device(io);
-        device.ReadCameraSettings();
-        QCOMPARE(device.Open(2), 0);
-        QVERIFY(device.SetSize(1280, 1024));
-        device.setInspectionMode();
-        QCOMPARE(device.MSync(), 0);
-        QCOMPARE(int(io->sentPictures().last().hue), 65535);
+    auto device = std::make_unique<ProbeDevice>(io);
+    device->ReadCameraSettings();
+    QCOMPARE(device->Open(2), 0);
+    QVERIFY(device->SetSize(1280, 1024));
+    device->setInspectionMode();
+    if (capture == "none") {
+        QCOMPARE(device->MSync(), 0);
+    } else {
+        device->StartCapture();
+        QTRY_VERIFY_WITH_TIMEOUT(!io->sentPictures().isEmpty(), 60000);
+        if (capture == "stopped") {
+            device->StopCapture();
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isRunning(), 60000);
+        }
     }
+    QCOMPARE(int(io->sentPictures().last().hue), 65535);
+    const int sent = io->sentPictures().size();
+    if (stalls)
+        io->setFaults(CVideoStandIn::Stalls);
+    if (capture == "running")
+        QTRY_COMPARE_WITH_TIMEOUT(io->readsHeld(), 1, 60000);
+    {
+        StallRelease release(io);
+        if (end == "destructor") {
+            device.reset();
+        } else if (end == "program end") {
+            device->shutDown();
+        } else {
+            QCOMPARE(device->Close(), 0);
+            if (end == "reopen") {
+                QCOMPARE(device->Open(2), 0);
+                QVERIFY(device->SetSize(1280, 1024));
+            }
+        }
+        QVERIFY(release.returnedWhileStalled());
+    }
+    QCOMPARE(io->openDescriptors(), leftOpen);
     const video_picture last = io->sentPictures().last();
-    QCOMPARE(int(last.hue), 0);
-    QCOMPARE(int(last.brightness), 10);
-    QCOMPARE(io->openDescriptors(), 0);
+    QCOMPARE(int(last.hue), lightOff ? 0 : 65535);
+    if (lightOff)
+        QCOMPARE(int(last.brightness), 10);
+
+    // The camera comes back: the read that held an open closes it and sends
+    // nothing, to it or to the open after it.
+    io->setFaults(CVideoStandIn::NoFault);
+    QTRY_VERIFY_WITH_TIMEOUT(!device || !device->isRunning(), 60000);
+    QCOMPARE(io->sentPictures().size(), sent + (lightOff ? 1 : 0));
+    QCOMPARE(io->openDescriptors(), end == "reopen" ? 1 : 0);
+    QCOMPARE(io->isMapped(), end == "reopen");
+    if (end == "reopen") {
+        const int measured = device->centres().size();
+        device->StartCapture();
+        QTRY_VERIFY_WITH_TIMEOUT(device->centres().size() >= measured + 2, 60000);
+        QCOMPARE(io->sentPictures().size(), sent + 1);
+    }
 }
 
 // ---------------------------------------------------------------- camera settings

@@ -108,6 +108,7 @@ private slots:
 
     void quit_data();
     void quit();
+    void lightOffAtExit_data();
     void lightOffAtExit();
     void screenshots();
     void pointCounters_data();
@@ -895,10 +896,21 @@ void TestMainWindow::quit()
     QCOMPARE(m_board->count(kZeroReset), zeroResets);
 }
 
+void TestMainWindow::lightOffAtExit_data()
+{
+    QTest::addColumn<QString>("camera");
+    QTest::newRow("camera delivering") << "delivering";
+    // The end returns however long the camera stalls.
+    QTest::newRow("stalled camera, capture stopped (panel hidden)") << "stalled, stopped";
+    QTest::newRow("stalled camera, capture running") << "stalled, running";
+}
+
 // Quitting in inspection mode: the last settings the camera gets are the
-// measure set (front light off), and the device is left closed.
+// measure set (front light off), and the device is left closed; behind a
+// frame read the camera holds, nothing goes to it until that read ends.
 void TestMainWindow::lightOffAtExit()
 {
+    QFETCH(QString, camera);
     build();
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
@@ -906,9 +918,33 @@ void TestMainWindow::lightOffAtExit()
     const video_picture measure = m_camera->sentPictures().last();
     ui->tbInspection->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_camera->sentPictures().last().hue != measure.hue, 60000);
+    CVideoDevice *device = m_w->cameraDevice();
+    const bool running = camera.endsWith("running");
+    if (camera.endsWith("stopped")) {
+        m_w->cameraPanel()->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isRunning(), 60000);
+    }
+    if (camera != "delivering")
+        m_camera->setFaults(CVideoStandIn::Stalls);
+    if (running)
+        QTRY_COMPARE_WITH_TIMEOUT(m_camera->readsHeld(), 1, 60000);
     ui->tbStandBy->click();
     QVERIFY(!m_w->isVisible());
-    m_w.reset();
+    {
+        StallRelease release(m_camera);
+        m_w.reset();
+        QVERIFY(release.returnedWhileStalled());
+    }
+    if (running) {
+        QCOMPARE(m_camera->sentPictures().last().hue, quint16(65535));
+        QCOMPARE(m_camera->openDescriptors(), 1);
+        m_camera->setFaults(CVideoStandIn::NoFault);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isRunning(), 60000);
+        QCOMPARE(m_camera->sentPictures().last().hue, quint16(65535));
+        QVERIFY(!m_camera->isMapped());
+        QCOMPARE(m_camera->openDescriptors(), 0);
+        return;
+    }
     const video_picture last = m_camera->sentPictures().last();
     QCOMPARE(last.hue, measure.hue);
     QCOMPARE(last.brightness, measure.brightness);

@@ -72,18 +72,22 @@ CVideoDevice::~CVideoDevice()
                  qPrintable(nodeName));
     shutDown();
     quit();
-    wait(500);
+    // The thread works on this object: a read the camera still holds is
+    // waited for. The program never destroys its devices (the collector
+    // keeps them), so its end does not wait here.
+    wait();
 }
 
 void CVideoDevice::shutDown()
 {
-    // Leave the front light off: the measure settings go out with the last sync.
-    if (!isRunning() && sensorMode == 1)
-        StartCapture();
-    if (sensorMode == 1) {
+    // Front light off: the measure settings go out with the thread's last
+    // read or, without one in progress, with the closing.
+    {
         QMutexLocker lock(&mutex);
-        sensorMode = 0;
-        sensorDirty = true;
+        if (sensorMode == 1) {
+            sensorMode = 0;
+            sensorDirty = true;
+        }
     }
     StopCapture();
     if (fd >= 0)
@@ -92,21 +96,51 @@ void CVideoDevice::shutDown()
     openCount = 0;
 }
 
+bool CVideoDevice::waitForLastRead()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!isRunning())
+            return true;
+        {
+            // A camera already out past the bound is not waited for again.
+            QMutexLocker lock(&stopLock);
+            if (frameWaitSince >= 0 && waitClock.elapsed() - frameWaitSince >= kStallMs)
+                return false;
+        }
+        if (waited.elapsed() >= kStallMs)
+            return false;
+        if (wait(QDeadlineTimer(10)))
+            return true;
+    }
+}
+
 void CVideoDevice::closeNode()
 {
-    // Its last sync sends the pending settings: waited for a bounded time.
-    // A stalled camera's thread is left in its wait, which nothing it holds
-    // outlives: the buffers go, and the descriptor, without a sync of ours.
-    const bool ended = !isRunning() || wait(QDeadlineTimer(kStallMs));
-    ResetImagesRGB();
-    if (ended)
-        CleanUp();
-    else
-        unmapBuffers();
+    // The thread's last read sends the pending settings: waited for, bounded.
+    waitForLastRead();
     {
         QMutexLocker lock(&mutex);
-        io->close(fd);
+        images.clear();
+        if (readingOpen == openId) {
+            // A stalled camera: its read holds the driver's lock, which both
+            // unmapping and closing would wait for. The thread in that read
+            // closes them when it ends; nothing more goes to that open.
+            leftOpen.append({openId, fd, mapBase, mbuf.size > 0 ? mapSize : 0});
+        } else {
+            sendPendingSettings();
+            if (mbuf.size > 0)
+                io->munmap(mapBase, size_t(mapSize));
+            io->close(fd);
+        }
+        mbuf.size = 0;
+        mapSize = 0;
+        mapBase = nullptr;
+        frame = nullptr;
+        bufferOffsets.clear();
         fd = -1;
+        openId = 0;
     }
     emit Closed();
 }
@@ -187,7 +221,9 @@ bool CVideoDevice::SetSize(int w, int h)
                  NominalWidth, NominalHeight);
         return false;
     }
-    MSync();
+    // Nothing is read here: a frame read on the window's thread would hold
+    // it for as long as the camera stalls; the settings go with the first
+    // read of the capture.
     GetSize();
     width = NominalWidth;
     height = NominalHeight;
@@ -206,6 +242,15 @@ bool CVideoDevice::SetSize(const QSize &size)
 
 QSize CVideoDevice::GetSize()
 {
+    QMutexLocker lock(&mutex);
+    return askSize();
+}
+
+QSize CVideoDevice::askSize()
+{
+    // Not asked behind a frame read: the size stays as it is.
+    if (fd >= 0 && !driverFree())
+        return QSize(width, height);
     video_window win{};
     if (fd < 0 || io->ioctl(fd, VIDIOCGWIN, &win) < 0) {
         width = 0;
@@ -225,6 +270,9 @@ int CVideoDevice::Open(int buffers)
         qWarning("Warning: VideoDevice already opened ?!?!");
         return 0;
     }
+    // A thread still in a read of a closed open is not waited for: it
+    // finds its open gone when the read ends.
+    stopThread();
     const int opened = io->open(nodeName, O_RDONLY);
     if (opened < 0) {
         const int error = errno;
@@ -232,7 +280,9 @@ int CVideoDevice::Open(int buffers)
         --openCount;
         return -error;
     }
+    QMutexLocker lock(&mutex);
     fd = opened;
+    openId = ++opensMade;
     bufferCount = buffers;
     Init();
     return 0;
@@ -251,13 +301,10 @@ int CVideoDevice::Close()
 
 void CVideoDevice::Init()
 {
-    if (!stopThread())
-        wait();
-    QMutexLocker lock(&mutex);
     currentBuffer = 0;
     io->ioctl(fd, VIDIOCGPICT, &picture);
     palette = picture.palette;
-    GetSize();
+    askSize();
 
     mbuf = video_mbuf{};
     mapSize = 0;
@@ -286,25 +333,6 @@ void CVideoDevice::Init()
     mapBase = static_cast<uchar *>(area);
     for (int i = 0; i < bufferCount; ++i)
         bufferOffsets.append(mbuf.offsets[i]);
-}
-
-void CVideoDevice::CleanUp()
-{
-    if (mbuf.size > 0)
-        MSync();
-    unmapBuffers();
-}
-
-void CVideoDevice::unmapBuffers()
-{
-    QMutexLocker lock(&mutex);
-    if (mbuf.size > 0)
-        io->munmap(mapBase, size_t(mapSize));
-    mbuf.size = 0;
-    mapSize = 0;
-    mapBase = nullptr;
-    frame = nullptr;
-    bufferOffsets.clear();
 }
 
 void CVideoDevice::ResetImagesRGB()
@@ -384,9 +412,11 @@ void CVideoDevice::StopCapture()
     if (capturing) {
         capturing = false;
         // The thread completes its own last capture; without a thread the
-        // capture StartCapture queued is completed here.
-        if (!ran)
-            MSync();
+        // pending settings go out here, without a frame read.
+        if (!ran) {
+            QMutexLocker lock(&mutex);
+            sendPendingSettings();
+        }
     }
 }
 
@@ -400,10 +430,13 @@ bool CVideoDevice::pauseOrStop(int ms)
 
 int CVideoDevice::MCapture(int buffer)
 {
+    QMutexLocker lock(&mutex);
     if (mbuf.size == 0)
         return 0;
     if (buffer < 0 || buffer >= bufferOffsets.size())
         return -EINVAL;
+    if (!driverFree())
+        return -EBUSY;
     video_mmap request{};
     request.frame = unsigned(buffer);
     request.width = width;
@@ -417,37 +450,78 @@ int CVideoDevice::MCapture(int buffer)
 
 int CVideoDevice::MSync()
 {
+    return readFrame(nullptr);
+}
+
+int CVideoDevice::readFrame(bool *givenUp)
+{
     int descriptor = -1;
     int buffer = 0;
+    quint64 reading = 0;
     {
         QMutexLocker lock(&mutex);
         if (mbuf.size == 0)
             return 0;
+        // One read at a time: a second would wait in the driver for the first.
+        if (!driverFree())
+            return -EBUSY;
         descriptor = fd;
         buffer = currentBuffer;
+        reading = openId;
+        readingOpen = openId;
     }
-    // The wait for the frame holds nothing the window needs: a camera that
-    // stalls holds only the thread that asked.
-    if (io->ioctl(descriptor, VIDIOCSYNC, &buffer) < 0)
-        return -errno;
-    QMutexLocker lock(&mutex);
-    // Closed while it waited: nothing more goes to that descriptor.
-    if (fd != descriptor)
-        return -EBADF;
-    if (sensorDirty) {
-        const SensorSet &set = sensorSets[sensorMode ? 1 : 0];
-        picture.colour = quint16((set.BiasB << 8) | set.BiasR);
-        picture.whiteness = quint16((set.BiasGB << 8) | set.BiasGR);
-        picture.brightness = quint16(int(float(set.Brightness) * set.factor));
-        picture.contrast = quint16(set.Contrast);
-        picture.hue = quint16(set.hue);
-        // This sensor takes a brightness of 0 as "unchanged".
-        if (intfName.contains(QLatin1String("MT9M001")) && picture.brightness == 0)
-            picture.brightness = 1;
-        io->ioctl(fd, VIDIOCSPICT, &picture);
-        sensorDirty = false;
+    // The read holds the driver's lock of this open and nothing the window
+    // needs: a camera that stalls holds only the thread that asked.
+    const int result = io->ioctl(descriptor, VIDIOCSYNC, &buffer);
+    const int error = errno;
+    LeftOpen left;
+    {
+        QMutexLocker lock(&mutex);
+        if (readingOpen == reading)
+            readingOpen = 0;
+        if (reading == openId) {
+            if (result < 0)
+                return -error;
+            sendPendingSettings();
+            return 0;
+        }
+        // Closed while it read: nothing more goes to that open, whatever
+        // number the current one has. Its buffers and descriptor were left
+        // for this read's end.
+        for (int i = 0; i < leftOpen.size(); ++i)
+            if (leftOpen.at(i).id == reading)
+                left = leftOpen.takeAt(i);
     }
-    return 0;
+    if (givenUp)
+        *givenUp = true;
+    if (left.id) {
+        if (left.mapSize > 0)
+            io->munmap(left.map, size_t(left.mapSize));
+        io->close(left.fd);
+    }
+    return -EBADF;
+}
+
+bool CVideoDevice::driverFree() const
+{
+    return fd >= 0 && readingOpen != openId;
+}
+
+void CVideoDevice::sendPendingSettings()
+{
+    if (!sensorDirty || !driverFree())
+        return;
+    const SensorSet &set = sensorSets[sensorMode ? 1 : 0];
+    picture.colour = quint16((set.BiasB << 8) | set.BiasR);
+    picture.whiteness = quint16((set.BiasGB << 8) | set.BiasGR);
+    picture.brightness = quint16(int(float(set.Brightness) * set.factor));
+    picture.contrast = quint16(set.Contrast);
+    picture.hue = quint16(set.hue);
+    // This sensor takes a brightness of 0 as "unchanged".
+    if (intfName.contains(QLatin1String("MT9M001")) && picture.brightness == 0)
+        picture.brightness = 1;
+    io->ioctl(fd, VIDIOCSPICT, &picture);
+    sensorDirty = false;
 }
 
 bool CVideoDevice::SetSensor()
@@ -529,9 +603,9 @@ bool CVideoDevice::TryPalette(int pal, int depth)
 
 bool CVideoDevice::SetPalette()
 {
-    if (fd < 0)
-        return false;
     QMutexLocker lock(&mutex);
+    if (!driverFree())
+        return false;
     if (TryPalette(VIDEO_PALETTE_GREY, 8))
         palette = VIDEO_PALETTE_GREY;
     else if (TryPalette(VIDEO_PALETTE_RGB32, 32))
@@ -597,7 +671,7 @@ int CVideoDevice::GetHue()
     MSync();
     {
         QMutexLocker lock(&mutex);
-        if (fd >= 0)
+        if (driverFree())
             io->ioctl(fd, VIDIOCGPICT, &picture);
     }
     capturing = true;
@@ -609,7 +683,7 @@ void CVideoDevice::shutDownFrontLight()
     QMutexLocker lock(&mutex);
     sensorMode = 0;
     picture.hue = 0;
-    if (fd >= 0)
+    if (driverFree())
         io->ioctl(fd, VIDIOCSPICT, &picture);
 }
 
@@ -632,7 +706,8 @@ void CVideoDevice::run()
             QMutexLocker lock(&stopLock);
             frameWaitSince = waitClock.elapsed();
         }
-        const int synced = MSync();
+        bool givenUp = false;
+        const int synced = readFrame(&givenUp);
         // Held while the thread works on what the sync brought; free while it waits.
         QMutexLocker work(&searchLock);
         {
@@ -645,6 +720,10 @@ void CVideoDevice::run()
                 break;
             }
         }
+        // Its open was closed while it read, and the capture started again
+        // on a new one: the next read is on that.
+        if (givenUp)
+            continue;
 
         int buffer;
         {

@@ -75,12 +75,15 @@ public:
     // Leaves the camera as the program's end must: the measure settings sent
     // (front light off), capture stopped, buffers unmapped, node closed,
     // however many users had it open. The device can be opened again.
+    // Returns within kStallMs whatever the camera does: a frame read the
+    // camera holds keeps what the driver needs for it (see closeNode).
     void shutDown();
 
     // Starting a running capture does nothing. Stopping never waits for the
-    // camera: a thread waiting for its frame completes that capture (sending
-    // pending settings) and ends when the frame comes; started again before,
-    // it goes on.
+    // camera and reads no frame: a thread waiting for its frame completes
+    // that capture (sending pending settings) and ends when the frame comes;
+    // started again before, it goes on. Without a thread the pending
+    // settings go out at once.
     void StartCapture();
     void StopCapture();
     // Started and not stopped (its thread may still finish a last sync).
@@ -225,11 +228,26 @@ protected:
     bool capturing = false;
 
 private:
+    // Under `mutex`, on a new open: picture, size and buffers.
     void Init();
-    void CleanUp();
-    void unmapBuffers();
     // Closes the node after the capture stopped: buffers unmapped, Closed().
     void closeNode();
+    // Waits for the thread's last frame read, up to kStallMs from the start
+    // of its wait; true when the thread has ended.
+    bool waitForLastRead();
+    // Under `mutex`: whether the driver takes a request on the current open
+    // now. The driver holds its lock of an open for the whole read of a
+    // frame, and every other request on it (settings, size, buffers,
+    // capture, unmapping, close) waits for that lock: none is made then.
+    bool driverFree() const;
+    // Under `mutex`: the pending picture settings go out unless a read holds
+    // the driver (they stay pending then).
+    void sendPendingSettings();
+    // Under `mutex`: the capture window the driver reports.
+    QSize askSize();
+    // One frame read (MSync); `givenUp` is set when the open it read on was
+    // closed meanwhile, whose buffers and descriptor it then closes.
+    int readFrame(bool *givenUp);
     bool TryPalette(int pal, int depth);
     void ResetImagesRGB();
     void CreateImagesRGB();
@@ -248,6 +266,20 @@ private:
     void tellOutage(const char *why);
 
     std::shared_ptr<CVideoIo> io;
+    // Under `mutex`: the current open of the node (0: closed), counted so
+    // that no two share a number, as two descriptors may; the open a frame
+    // read is in progress on (0: none); opens closed while a read held them,
+    // left to that read's end (or the process's).
+    quint64 openId = 0;
+    quint64 opensMade = 0;
+    quint64 readingOpen = 0;
+    struct LeftOpen {
+        quint64 id = 0;
+        int fd = -1;
+        uchar *map = nullptr;
+        int mapSize = 0;
+    };
+    QVector<LeftOpen> leftOpen;
     // Under `mutex`: the last axis position handed over.
     bool axisSet = false;
     float axisX = 0;

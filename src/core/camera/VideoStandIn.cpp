@@ -56,8 +56,6 @@ CVideoStandIn::CVideoStandIn(std::shared_ptr<CFrameSource> source, const Config 
 {
     m_config.buffers = std::clamp(m_config.buffers, 1, VIDEO_MAX_FRAME);
     m_config.bufferBytes = std::max(0, m_config.bufferBytes);
-    m_memory.assign(size_t(m_config.buffers) * size_t(m_config.bufferBytes), 255);
-    m_queued.resize(m_config.buffers);
     m_picture.brightness = 32768;
     m_picture.contrast = 32768;
     m_picture.depth = 8;
@@ -66,6 +64,12 @@ CVideoStandIn::CVideoStandIn(std::shared_ptr<CFrameSource> source, const Config 
 }
 
 CVideoStandIn::~CVideoStandIn() = default;
+
+std::shared_ptr<CVideoStandIn::Open> CVideoStandIn::openOf(int fd) const
+{
+    const auto it = m_opens.find(fd);
+    return it == m_opens.end() ? nullptr : it->second;
+}
 
 int CVideoStandIn::open(const QString &node, int)
 {
@@ -76,49 +80,90 @@ int CVideoStandIn::open(const QString &node, int)
         return fail(EBUSY);
     if (m_config.faults & OpenFails)
         return fail(ENODEV);
-    const int fd = m_nextFd++;
-    m_fds.insert(fd);
+    // As the kernel does: the lowest number that is free, a closed one again.
+    int fd = 100;
+    while (m_opens.count(fd))
+        ++fd;
+    auto open = std::make_shared<Open>();
+    open->width = m_config.windowWidth;
+    open->height = m_config.windowHeight;
+    m_opens[fd] = open;
     return fd;
 }
 
 int CVideoStandIn::close(int fd)
 {
-    QMutexLocker lock(&m_lock);
-    if (!m_fds.remove(fd))
+    std::shared_ptr<Open> open;
+    {
+        QMutexLocker lock(&m_lock);
+        open = openOf(fd);
+    }
+    if (!open)
         return fail(EBADF);
-    // A sync held by a stall ends with its file.
-    m_wake.wakeAll();
+    // The open's lock first: a frame read another thread is in is waited
+    // for, not ended.
+    QMutexLocker held(&open->lock);
+    QMutexLocker lock(&m_lock);
+    if (openOf(fd) != open)
+        return fail(EBADF);
+    m_opens.erase(fd);
+    // Buffers still mapped stay, as the library leaves them.
+    if (open->mapped)
+        m_closedMapped.push_back(open);
     return 0;
 }
 
 int CVideoStandIn::ioctl(int fd, unsigned long request, void *arg)
 {
-    if (request != VIDIOCSYNC) {
-        QMutexLocker lock(&m_lock);
-        return answer(fd, request, arg);
-    }
-
-    // A sync waits for the frame as a camera would, without holding the lock.
-    int frame = -1;
+    std::shared_ptr<Open> open;
     {
         QMutexLocker lock(&m_lock);
-        if (!m_fds.contains(fd))
+        open = openOf(fd);
+    }
+    if (!open)
+        return fail(EBADF);
+    if (request == VIDIOCSYNC)
+        return sync(fd, open, arg);
+    // The requests the library makes under the open's lock wait for a read.
+    const bool locked = request == VIDIOCSPICT || request == VIDIOCGPICT || request == VIDIOCGWIN
+                        || request == VIDIOCGMBUF || request == VIDIOCMCAPTURE;
+    QMutexLocker held(locked ? &open->lock : nullptr);
+    QMutexLocker lock(&m_lock);
+    if (openOf(fd) != open)
+        return fail(EBADF);
+    return answer(*open, request, arg);
+}
+
+int CVideoStandIn::sync(int fd, const std::shared_ptr<Open> &open, void *arg)
+{
+    // The library reads the frame holding the open's lock, whether or not a
+    // capture was queued.
+    QMutexLocker held(&open->lock);
+    int frame = -1;
+    int w = 0, h = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        if (openOf(fd) != open)
             return fail(EBADF);
         if (!arg)
             return fail(EFAULT);
         frame = *static_cast<int *>(arg);
-        if (frame < 0 || frame >= m_queued.size() || !m_queued.at(frame).pending)
+        if (open->memory.empty() || frame < 0 || frame >= m_config.buffers
+            || qint64(open->width) * open->height > m_config.bufferBytes)
             return fail(EINVAL);
         // A stalled camera: no frame and no error for as long as it lasts.
-        while (activeFaults() & Stalls) {
-            m_wake.wait(&m_lock, 50);
-            if (!m_fds.contains(fd))
-                return fail(EBADF);
+        if (activeFaults() & Stalls) {
+            ++m_held;
+            while (activeFaults() & Stalls)
+                m_wake.wait(&m_lock, 50);
+            --m_held;
         }
         if (activeFaults() & SyncFails) {
             ++m_failed;
             return fail(EIO);
         }
+        w = open->width;
+        h = open->height;
     }
     for (;;) {
         qint64 wait = 0;
@@ -132,34 +177,22 @@ int CVideoStandIn::ioctl(int fd, unsigned long request, void *arg)
         QThread::msleep(ulong(wait));
     }
 
-    int w = 0, h = 0;
-    uchar *dst = nullptr;
-    {
-        QMutexLocker lock(&m_lock);
-        const Queued &q = m_queued.at(frame);
-        if (!q.pending)
-            return fail(EINVAL);
-        w = q.width;
-        h = q.height;
-        dst = m_memory.data() + size_t(frame) * size_t(m_config.bufferBytes);
-    }
-    // The source may take its time (decoding a picture): the lock stays free.
+    // The open's buffers live while its lock is held: the source may take its
+    // time (decoding a picture) without the stand-in's own lock.
+    uchar *dst = open->memory.data() + size_t(frame) * size_t(m_config.bufferBytes);
     if (m_source)
         m_source->nextFrame(dst, w, h);
     else
         CFrameSource::placeCentred(QImage(), dst, w, h);
 
     QMutexLocker lock(&m_lock);
-    m_queued[frame].pending = false;
     m_lastFrameMs = m_clock.elapsed();
     ++m_delivered;
     return 0;
 }
 
-int CVideoStandIn::answer(int fd, unsigned long request, void *arg)
+int CVideoStandIn::answer(Open &open, unsigned long request, void *arg)
 {
-    if (!m_fds.contains(fd))
-        return fail(EBADF);
     if (!arg)
         return fail(EFAULT);
 
@@ -214,9 +247,13 @@ int CVideoStandIn::answer(int fd, unsigned long request, void *arg)
     case VIDIOCGMBUF: {
         if (m_config.faults & MbufFails)
             return fail(EINVAL);
+        // The buffers are made here, as the library makes its own.
+        const size_t bytes = size_t(m_config.buffers) * size_t(m_config.bufferBytes);
+        if (open.memory.size() != bytes)
+            open.memory.assign(bytes, 255);
         auto *mbuf = static_cast<video_mbuf *>(arg);
         std::memset(mbuf, 0, sizeof(*mbuf));
-        mbuf->size = int(m_memory.size());
+        mbuf->size = int(bytes);
         mbuf->frames = m_config.buffers;
         for (int i = 0; i < m_config.buffers; ++i)
             mbuf->offsets[i] = i * m_config.bufferBytes;
@@ -228,15 +265,14 @@ int CVideoStandIn::answer(int fd, unsigned long request, void *arg)
             ++m_failed;
             return fail(EIO);
         }
-        if (mm->frame >= unsigned(m_queued.size()) || mm->format != m_picture.palette
+        if (mm->frame >= unsigned(m_config.buffers) || mm->format != m_picture.palette
             || mm->width < 1 || mm->height < 1
             || mm->width > m_config.windowWidth || mm->height > m_config.windowHeight
             || qint64(mm->width) * mm->height > m_config.bufferBytes)
             return fail(EINVAL);
-        Queued &q = m_queued[int(mm->frame)];
-        q.pending = true;
-        q.width = mm->width;
-        q.height = mm->height;
+        // The size of the frames read from now on.
+        open.width = mm->width;
+        open.height = mm->height;
         ++m_captures;
         return 0;
     }
@@ -247,25 +283,53 @@ int CVideoStandIn::answer(int fd, unsigned long request, void *arg)
 
 void *CVideoStandIn::mmap(std::size_t length, int, int, int fd, std::int64_t offset)
 {
-    QMutexLocker lock(&m_lock);
-    if (!m_fds.contains(fd)) {
+    std::shared_ptr<Open> open;
+    {
+        QMutexLocker lock(&m_lock);
+        open = openOf(fd);
+    }
+    if (!open) {
         errno = EBADF;
         return MAP_FAILED;
     }
-    if ((m_config.faults & MmapFails) || offset != 0 || length == 0 || length > m_memory.size()) {
+    QMutexLocker held(&open->lock);
+    QMutexLocker lock(&m_lock);
+    if (openOf(fd) != open) {
+        errno = EBADF;
+        return MAP_FAILED;
+    }
+    if ((m_config.faults & MmapFails) || offset != 0 || length == 0 || length > open->memory.size()) {
         errno = (m_config.faults & MmapFails) ? ENOMEM : EINVAL;
         return MAP_FAILED;
     }
-    m_mapped = m_memory.data();
-    return m_mapped;
+    open->mapped = true;
+    return open->memory.data();
 }
 
 int CVideoStandIn::munmap(void *start, std::size_t)
 {
-    QMutexLocker lock(&m_lock);
-    if (!m_mapped || start != m_mapped)
+    std::shared_ptr<Open> open;
+    bool closed = false;
+    {
+        QMutexLocker lock(&m_lock);
+        for (const auto &entry : m_opens)
+            if (entry.second->mapped && entry.second->memory.data() == start)
+                open = entry.second;
+        for (const auto &kept : m_closedMapped)
+            if (kept->memory.data() == start) {
+                open = kept;
+                closed = true;
+            }
+    }
+    if (!open)
         return fail(EINVAL);
-    m_mapped = nullptr;
+    // Buffers of an open still open: under its lock, as the library unmaps them.
+    QMutexLocker held(closed ? nullptr : &open->lock);
+    QMutexLocker lock(&m_lock);
+    if (!open->mapped)
+        return fail(EINVAL);
+    open->mapped = false;
+    m_closedMapped.erase(std::remove(m_closedMapped.begin(), m_closedMapped.end(), open), m_closedMapped.end());
     return 0;
 }
 
@@ -308,19 +372,28 @@ video_picture CVideoStandIn::picture() const
 int CVideoStandIn::openDescriptors() const
 {
     QMutexLocker lock(&m_lock);
-    return m_fds.size();
+    return int(m_opens.size());
 }
 
 bool CVideoStandIn::isMapped() const
 {
     QMutexLocker lock(&m_lock);
-    return m_mapped != nullptr;
+    for (const auto &entry : m_opens)
+        if (entry.second->mapped)
+            return true;
+    return !m_closedMapped.empty();
 }
 
 int CVideoStandIn::framesDelivered() const
 {
     QMutexLocker lock(&m_lock);
     return m_delivered;
+}
+
+int CVideoStandIn::readsHeld() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_held;
 }
 
 int CVideoStandIn::capturesQueued() const

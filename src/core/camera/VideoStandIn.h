@@ -4,12 +4,12 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QSet>
 #include <QWaitCondition>
 #include <QVector>
 
 #include <libv4l1-videodev.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +19,13 @@ class CFrameSource;
 // uses, capture buffers filled from a frame source, and driver faults that can
 // be switched on to exercise the device's failure handling. Every picture
 // setting it is sent is recorded.
+//
+// It keeps the rules of the library the program reaches a camera through
+// (libv4l1): each open has one lock, taken by VIDIOCSPICT, VIDIOCGPICT,
+// VIDIOCGWIN, VIDIOCGMBUF, VIDIOCMCAPTURE, munmap and close, and held by
+// VIDIOCSYNC for the whole read of a frame, which it does whether or not a
+// capture was queued; a close waits for a read another thread is in rather
+// than ending it; and an open gets the lowest free descriptor number.
 class CVideoStandIn : public CVideoIo
 {
 public:
@@ -32,7 +39,7 @@ public:
         MmapFails = 0x20,       // mmap fails
         CaptureFails = 0x40,    // VIDIOCMCAPTURE fails with EIO
         SyncFails = 0x80,       // VIDIOCSYNC fails with EIO
-        Stalls = 0x100,         // VIDIOCSYNC waits, no frame and no error, until lifted or closed
+        Stalls = 0x100,         // VIDIOCSYNC waits, no frame and no error, until lifted
     };
     Q_DECLARE_FLAGS(Faults, Fault)
 
@@ -72,6 +79,8 @@ public:
     int openDescriptors() const;
     bool isMapped() const;
     int framesDelivered() const;
+    // Frame reads (VIDIOCSYNC) the stall holds, each with its open's lock.
+    int readsHeld() const;
     int capturesQueued() const;
     // Sync and capture requests failed by the faults switched on.
     int requestsFailed() const;
@@ -79,26 +88,33 @@ public:
 private:
     // Under m_lock: the faults switched on and those of the away file.
     Faults activeFaults();
-    struct Queued {
-        bool pending = false;
+    // One open of the camera, with the library's lock of that open.
+    struct Open {
+        QMutex lock;
+        // The capture buffers, made by VIDIOCGMBUF.
+        std::vector<uchar> memory;
+        bool mapped = false;
+        // The size of the frames read, as the last capture request set it.
         int width = 0, height = 0;
     };
-    int answer(int fd, unsigned long request, void *arg);
+    // Under m_lock: the open of `fd`, null when it is not open.
+    std::shared_ptr<Open> openOf(int fd) const;
+    int answer(Open &open, unsigned long request, void *arg);
+    int sync(int fd, const std::shared_ptr<Open> &open, void *arg);
 
     std::shared_ptr<CFrameSource> m_source;
     Config m_config;
     mutable QMutex m_lock;
     QWaitCondition m_wake;
-    std::vector<uchar> m_memory;
-    QVector<Queued> m_queued;
-    QSet<int> m_fds;
-    int m_nextFd = 100;
-    void *m_mapped = nullptr;
+    std::map<int, std::shared_ptr<Open>> m_opens;
+    // Opens closed while their buffers were mapped: the library keeps those.
+    std::vector<std::shared_ptr<Open>> m_closedMapped;
     video_picture m_picture{};
     QVector<video_picture> m_sent;
     QElapsedTimer m_clock;
     qint64 m_lastFrameMs = -1;
     int m_delivered = 0;
+    int m_held = 0;
     int m_captures = 0;
     int m_failed = 0;
 };
