@@ -260,3 +260,12 @@ stop_demo_processes() {
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
     [ -z "$XAUTH_DIR" ] || rm -rf "$XAUTH_DIR"
 }
+
+# say_taken_away DEMO: says which of the demo's devices a file left from an
+# earlier run takes away, and how to give it back.
+say_taken_away() {
+    [ ! -e "$1/camera.away" ] ||
+        echo "demo: the camera is away ($1/camera.away is there): rm $1/camera.away to bring the camera back"
+    [ ! -e "$1/rfid-tag.bin.away" ] ||
+        echo "demo: the RFID tag is away ($1/rfid-tag.bin.away is there): rm $1/rfid-tag.bin.away to put the tag back"
+}

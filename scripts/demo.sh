@@ -9,6 +9,12 @@
 # does with a working folder another user could change, and a lock file the
 # program would not take.
 set -e
+# A relative folder is the caller's, from where the caller stands: taken so
+# before the script moves to the checkout.
+for var in T8A_DEMO_DIR T8A_DEMO_BUILD; do
+    eval "dir=\${$var-}"
+    case "$dir" in '' | /*) ;; *) eval "$var=\$(pwd)/\${dir#./}" ;; esac
+done
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 # T8A_DEMO_BUILD: another build tree to check and run (the tools smoke run
@@ -16,6 +22,16 @@ ROOT=$(pwd)
 BUILD="${T8A_DEMO_BUILD:-$ROOT/build-demo}"
 . "$ROOT/scripts/demo-workdir.sh"
 DEMO="${T8A_DEMO_DIR:-$BUILD/demo}"
+# In the checkout (outside its build folders) the build check would see the
+# demo's files as changed sources and build again at every start.
+checkout=$(readlink -m "$ROOT")
+case "$(readlink -m "$DEMO")/" in
+"$checkout"/build*/*) ;;
+"$checkout"/*)
+    echo "demo: Refusing the working folder $DEMO: it lies in the checkout $ROOT; give T8A_DEMO_DIR a folder outside it" >&2
+    exit 1
+    ;;
+esac
 # What it starts runs as this user, often the system's administrator: in no
 # folder another user could change under it.
 refusal=$(demo_folder_refusal "$DEMO")
@@ -107,6 +123,7 @@ fi
 echo "demo: T8A_M runs in $DEMO (board simulator on $PTY, DNC server $DNC_SOCKET, scanner $SCANNER, RFID head $RFID_PTY)"
 echo "demo: take the RFID tag away with: touch $DEMO/rfid-tag.bin.away (rm it to put the tag back)"
 echo "demo: take the camera away with: touch $DEMO/camera.away (a stalled camera; echo fail >$DEMO/camera.away for a failing one; rm it to bring the camera back)"
+say_taken_away "$DEMO"
 # Commands from other terminals find the simulators of build-demo/demo by
 # themselves; those of another demo directory by its socket file.
 SCAN="$BUILD/tools/dm-sim --scan DM-0001"
