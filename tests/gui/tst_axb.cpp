@@ -911,7 +911,7 @@ void TestAxb::simulatorOfEachDemo()
     const QString program = TestWorkDir::builtProgram("axb-sim");
     QVERIFY2(!program.isEmpty(), "axb-sim not built");
     TestWorkDir wd;
-    QVERIFY(QDir().mkpath(wd.filePath("top3/demo")) && wd.writeFile("top3/demo/axb-sim.out", "/dev/pts/0\n"));
+    QVERIFY(wd.writeFile("top3/demo/axb-sim.out", "/dev/pts/0\n")); // its demo's log, its socket file gone
     QProcess sims[3];
     for (int i = 0; i < 3; ++i) {
         const QString demo = wd.filePath(QString("top%1/demo").arg(i));

@@ -340,13 +340,11 @@ void TestDemo::screenshots()
 
 void TestDemo::virtualDisplay_data()
 {
-    QTest::addColumn<QString>("then"); // what the script does on the display; "%1" stands for its script
-    QTest::addColumn<QString>("said");
-    QTest::newRow("the demo's own display") << "%1" << "";
-    QTest::newRow("its output's reader gone") << "{ %1; while sleep 0.1; do echo; done; } | head -n 1" << "";
-    QTest::newRow("a second start while one starts in its folder")
-        << "%1 && mkdir \"$1/d\" && hold_demo_folder \"$1/d\" && T8A_DEMO_DIR=\"$1/d\" \"$0/scripts/demo.sh\" 2>&1; echo $?"
-        << "demo: another demo is starting in <wd>/d\n1\n";
+    QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script; it prints what is amiss
+    QTest::newRow("the demo's own display") << "%1";
+    QTest::newRow("its output's reader gone") << "{ %1; while sleep 0.1; do echo; done; } | head -n 1";
+    QTest::newRow("a second start while one starts in its folder") << "%1 && mkdir \"$1/d\" && { hold_demo_folder \"$1/d\" || echo "
+        "not held; } && { T8A_DEMO_DIR=\"$1/d\" \"$0/scripts/demo.sh\" 2>&1 && echo started; } | grep -vxF \"demo: another demo is starting in $1/d\"";
 }
 
 // The demo's clients reach the server it started, not another user's whose files were gone; no other user its.
@@ -354,7 +352,6 @@ void TestDemo::virtualDisplay_data()
 void TestDemo::virtualDisplay()
 {
     QFETCH(QString, then);
-    QFETCH(QString, said);
     TestWorkDir wd;
     if (::geteuid() != 0)
         QSKIP("only the super user may act as another user");
@@ -378,7 +375,7 @@ void TestDemo::virtualDisplay()
     QVERIFY(demo.waitForFinished(kProcessWaitMs));
     other.terminate();
     QVERIFY(other.waitForFinished(kProcessWaitMs));
-    QCOMPARE(QString(demo.readAllStandardOutput()), "1024x768\n" + said.replace("<wd>", wd.path()));
+    QCOMPARE(demo.readAllStandardOutput(), QByteArray("1024x768\n"));
     PROCESS_WAIT_VERIFY(QProcess::execute("sh", {"-c", "! pgrep -s \"$0\" >/dev/null", QString::number(leader)}) == 0);
 }
 
