@@ -14,8 +14,11 @@ OUT=$(cd "$OUT" && pwd)
 
 # The tour opens a report in the PDF viewer.
 ./scripts/install-deps.sh --viewer >/dev/null
+mkdir -p "$BUILD"
+lock_build "$BUILD"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target demo-programs demo-tour >/dev/null
+unlock_build
 WORK=$(mktemp -d)
 
 cleanup() {

@@ -20,13 +20,15 @@ LABELS=""
 # at_end CLEANUP: runs the command CLEANUP once when the script ends, however
 # it ends: at its end, on Ctrl-C, a kill or a closed terminal (a hang-up;
 # left to itself, a hang-up ends the script alone and leaves the spooler and
-# Xvfb running, which both outlive it). Signals that come while CLEANUP runs
-# (a hang-up reaches every process of the terminal again once its shell has
-# ended) cut neither it nor the programs it runs short.
+# Xvfb running, which both outlive it), or a reader of its output that went
+# away (SIGPIPE: its output piped into head, or less quit). Signals that come
+# while CLEANUP runs (a hang-up reaches every process of the terminal again
+# once its shell has ended) cut neither it nor the programs it runs short.
 at_end() {
-    trap "trap '' HUP INT TERM; $1" EXIT
+    trap "trap '' HUP INT TERM PIPE; $1" EXIT
     trap 'exit 130' INT TERM
     trap 'exit 129' HUP
+    trap 'exit 141' PIPE
 }
 
 # first_line FILE: waits (up to 5 s) until a simulator wrote its first output
@@ -49,6 +51,25 @@ demo_in_execution() {
     running=$(readlink "/proc/$holder/exe" 2>/dev/null) || return 1
     running=${running% (deleted)}
     [ "${running##*/}" = "$(sed -n 2p "$1/T8A_M.lock")" ]
+}
+
+# hold_demo_folder DEMO: takes the lock of the demo working folder DEMO (the
+# folder itself, no file in it) on descriptor 9 for the rest of the script;
+# false while another start holds it. What the script starts is given no
+# descriptor 9, so nothing that outlives the script holds the folder.
+hold_demo_folder() {
+    exec 9<"$1"
+    flock -n 9
+}
+
+# lock_build BUILD: holds the build tree BUILD (descriptor 8) until
+# unlock_build; while another demo script builds there, says so and waits.
+lock_build() {
+    exec 8<"$1"
+    flock -n 8 || { echo "demo: another demo builds in $1, waiting until it is done ..."; flock 8; }
+}
+unlock_build() {
+    exec 8<&-
 }
 
 # demo_lock_refusal DEMO: why the program's start would refuse DEMO/T8A_M.lock
@@ -141,7 +162,7 @@ temp_folder() {
 # LOG.out and its errors in LOG.err, taking moves through the socket file
 # CHANNEL; sets SIM (its process) and PTY (the pseudo-terminal it answers on).
 start_axb_sim() {
-    "$BUILD/tools/axb-sim" --name "$2" >"$1.out" 2>"$1.err" &
+    "$BUILD/tools/axb-sim" --name "$2" >"$1.out" 2>"$1.err" 9<&- &
     SIM=$!
     PTY=$(first_line "$1.out")
 }
@@ -162,11 +183,11 @@ prepare_demo_workdir() {
     mkdir -p "$1"
     for sim in axb-sim cnc-sim dm-sim rfid-sim; do rm -f "$1/$sim.out" "$1/$sim.err"; done
     start_axb_sim "$1/axb-sim" "$1/axb-sim.socket"
-    "$BUILD/tools/cnc-sim" >"$1/cnc-sim.out" 2>"$1/cnc-sim.err" &
+    "$BUILD/tools/cnc-sim" >"$1/cnc-sim.out" 2>"$1/cnc-sim.err" 9<&- &
     CNC=$!
-    "$BUILD/tools/dm-sim" --name "$1/dm-sim.socket" >"$1/dm-sim.out" 2>"$1/dm-sim.err" &
+    "$BUILD/tools/dm-sim" --name "$1/dm-sim.socket" >"$1/dm-sim.out" 2>"$1/dm-sim.err" 9<&- &
     DM=$!
-    "$BUILD/tools/rfid-sim" --tag "$1/rfid-tag.bin" >"$1/rfid-sim.out" 2>"$1/rfid-sim.err" &
+    "$BUILD/tools/rfid-sim" --tag "$1/rfid-tag.bin" >"$1/rfid-sim.out" 2>"$1/rfid-sim.err" 9<&- &
     RFID=$!
     DNC_SOCKET=$(first_line "$1/cnc-sim.out")
     SCANNER=$(first_line "$1/dm-sim.out")
@@ -196,7 +217,7 @@ start_label_printer() {
     mkdir -p "$1"
     LABELS=$(temp_folder t8a-spooler 2>/dev/null) || said=$(temp_refusal)
     # Its first line on success, why not on failure.
-    if [ -n "$LABELS" ] && said=$("$ROOT/scripts/label-queue.sh" start "$LABELS" "$1" LabelWriter 2>&1); then
+    if [ -n "$LABELS" ] && said=$("$ROOT/scripts/label-queue.sh" start "$LABELS" "$1" LabelWriter 2>&1 9<&-); then
         export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
@@ -226,7 +247,7 @@ start_virtual_display() {
     echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(mcookie)" |
         xauth -q -f "$XAUTHORITY" nmerge - || return 1
     Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp \
-        3>"$XAUTH_DIR/display" >"$XAUTH_DIR/xvfb.log" 2>&1 &
+        3>"$XAUTH_DIR/display" >"$XAUTH_DIR/xvfb.log" 2>&1 9<&- &
     XVFB=$!
     i=0
     while [ "$(wc -l <"$XAUTH_DIR/display")" -eq 0 ] && [ -e "/proc/$XVFB/exe" ] && [ $i -lt 100 ]; do
@@ -261,4 +282,13 @@ stop_demo_processes() {
     [ -z "$LABELS" ] || { "$ROOT/scripts/label-queue.sh" stop "$LABELS" 2>/dev/null || true; rm -rf "$LABELS"; }
     [ -z "$RUNTIME" ] || rm -rf "$RUNTIME"
     [ -z "$XAUTH_DIR" ] || rm -rf "$XAUTH_DIR"
+}
+
+# say_taken_away DEMO: says which of the demo's devices a file left from an
+# earlier run takes away, and how to give it back.
+say_taken_away() {
+    [ ! -e "$1/camera.away" ] ||
+        echo "demo: the camera is away ($1/camera.away is there): rm $1/camera.away to bring the camera back"
+    [ ! -e "$1/rfid-tag.bin.away" ] ||
+        echo "demo: the RFID tag is away ($1/rfid-tag.bin.away is there): rm $1/rfid-tag.bin.away to put the tag back"
 }

@@ -9,6 +9,12 @@
 # does with a working folder another user could change, and a lock file the
 # program would not take.
 set -e
+# A relative folder is the caller's, from where the caller stands: taken so
+# before the script moves to the checkout.
+for var in T8A_DEMO_DIR T8A_DEMO_BUILD; do
+    eval "dir=\${$var-}"
+    case "$dir" in '' | /*) ;; *) eval "$var=\$(pwd)/\${dir#./}" ;; esac
+done
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 # T8A_DEMO_BUILD: another build tree to check and run (the tools smoke run
@@ -16,6 +22,16 @@ ROOT=$(pwd)
 BUILD="${T8A_DEMO_BUILD:-$ROOT/build-demo}"
 . "$ROOT/scripts/demo-workdir.sh"
 DEMO="${T8A_DEMO_DIR:-$BUILD/demo}"
+# In the checkout (outside its build folders) the build check would see the
+# demo's files as changed sources and build again at every start.
+checkout=$(readlink -m "$ROOT")
+case "$(readlink -m "$DEMO")/" in
+"$checkout"/build*/*) ;;
+"$checkout"/*)
+    echo "demo: Refusing the working folder $DEMO: it lies in the checkout $ROOT; give T8A_DEMO_DIR a folder outside it" >&2
+    exit 1
+    ;;
+esac
 # What it starts runs as this user, often the system's administrator: in no
 # folder another user could change under it.
 refusal=$(demo_folder_refusal "$DEMO")
@@ -28,14 +44,28 @@ if [ -n "$refusal" ]; then
     echo "demo: Unable to take the lock file $DEMO/T8A_M.lock: $refusal" >&2
     exit 1
 fi
-if demo_in_execution "$DEMO"; then
-    echo "demo: Program already in execution (T8A_M runs in $DEMO)" >&2
+# One demo at a time in a folder: a start holds the folder's lock from here
+# to its end, so a second start refuses at once and touches nothing of the
+# first, also before its program has taken its own lock.
+mkdir -p "$DEMO"
+if ! hold_demo_folder "$DEMO" || demo_in_execution "$DEMO"; then
+    if demo_in_execution "$DEMO"; then
+        echo "demo: Program already in execution (T8A_M runs in $DEMO)" >&2
+    else
+        echo "demo: another demo is starting in $DEMO" >&2
+    fi
     exit 1
 fi
 # Said at once: the check below takes seconds even with nothing to build.
 echo "demo: checking the build ..."
 
 ./scripts/install-deps.sh --viewer
+# A display that does not answer would leave the program's start to fail on
+# it, with nothing on any screen: said before anything starts.
+if [ -n "$DISPLAY" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+    echo "demo: the X display $DISPLAY does not answer (no X server there, or it does not admit this user); unset DISPLAY to run the demo on a virtual display of its own: env -u DISPLAY $0" >&2
+    exit 1
+fi
 
 cleanup() {
     stop_demo_processes
@@ -53,6 +83,8 @@ private_runtime_dir
 # Even with nothing to build, the build tool takes seconds to find so: a
 # build that no file of the checkout is newer than is not asked again.
 mkdir -p "$BUILD"
+# One build at a time in a build tree: another demo's start waits here.
+lock_build "$BUILD"
 STAMP="$BUILD/demo-built.stamp"
 if [ -x "$BUILD/T8A_M" ] && [ -f "$STAMP" ] && [ -z "$(find "$ROOT" \( -path "$ROOT/build*" -o -path "$ROOT/.git" \) \
     -prune -o -newer "$STAMP" -print -quit)" ]; then
@@ -71,6 +103,7 @@ else
     fi
     mv "$STAMP.new" "$STAMP"
 fi
+unlock_build
 
 prepare_demo_workdir "$DEMO"
 start_label_printer "$DEMO/labels"
@@ -81,7 +114,7 @@ if [ -z "$DISPLAY" ]; then
 fi
 
 cd "$DEMO"
-"$BUILD/T8A_M" &
+"$BUILD/T8A_M" 9<&- &
 APP=$!
 sleep 3
 if kill -0 "$APP" 2>/dev/null && "$BUILD/tools/screen-shot" "$DEMO/screenshot.png"; then
@@ -90,6 +123,7 @@ fi
 echo "demo: T8A_M runs in $DEMO (board simulator on $PTY, DNC server $DNC_SOCKET, scanner $SCANNER, RFID head $RFID_PTY)"
 echo "demo: take the RFID tag away with: touch $DEMO/rfid-tag.bin.away (rm it to put the tag back)"
 echo "demo: take the camera away with: touch $DEMO/camera.away (a stalled camera; echo fail >$DEMO/camera.away for a failing one; rm it to bring the camera back)"
+say_taken_away "$DEMO"
 # Commands from other terminals find the simulators of build-demo/demo by
 # themselves; those of another demo directory by its socket file.
 SCAN="$BUILD/tools/dm-sim --scan DM-0001"

@@ -896,6 +896,9 @@ void TestAxb::simulatorOfEachDemo_data()
     QTest::newRow("run in the demo directory") << "" << "top1/demo" << QByteArray("X 20500 Z 98000");
     QTest::newRow("run from the top, the demo beside the tools") << "top1/tools" << "" << QByteArray("X 20500 Z 98000");
     QTest::newRow("run where no simulator runs") << "tools" << "" << QByteArray();
+    // Demos that ended beside a running one: never that one's board.
+    QTest::newRow("run in an ended demo's directory, its socket file left") << "top1/tools" << "top2/demo" << QByteArray();
+    QTest::newRow("run in an ended demo's directory, its socket file gone") << "top1/tools" << "top3/demo" << QByteArray();
 }
 
 // Two demos on one machine, one board simulator started without a name in
@@ -910,8 +913,9 @@ void TestAxb::simulatorOfEachDemo()
     const QString program = TestWorkDir::builtProgram("axb-sim");
     QVERIFY2(!program.isEmpty(), "axb-sim not built");
     TestWorkDir wd;
-    QProcess sims[2];
-    for (int i = 0; i < 2; ++i) {
+    QVERIFY(wd.writeFile("top3/demo/axb-sim.out", "/dev/pts/0\n")); // its demo's log, its socket file gone
+    QProcess sims[3];
+    for (int i = 0; i < 3; ++i) {
         const QString demo = wd.filePath(QString("top%1/demo").arg(i));
         QVERIFY(QDir().mkpath(demo));
         sims[i].setWorkingDirectory(demo);
@@ -923,6 +927,8 @@ void TestAxb::simulatorOfEachDemo()
         PROCESS_WAIT_VERIFY(sims[i].canReadLine());
         sims[i].readLine();
     }
+    sims[2].kill();
+    QVERIFY(sims[2].waitForFinished(kProcessWaitMs) && QFile::exists(wd.filePath("top2/demo/axb-sim.socket")));
     // As build-demo/tools/axb-sim beside build-demo/demo.
     QString mover = program;
     if (!moverFolder.isEmpty()) {
@@ -938,7 +944,7 @@ void TestAxb::simulatorOfEachDemo()
     QCOMPARE(move.exitCode(), answer.isEmpty() ? 1 : 0);
     for (QProcess &sim : sims) {
         sim.terminate();
-        QVERIFY(sim.waitForFinished(kProcessWaitMs));
+        QVERIFY(sim.state() == QProcess::NotRunning || sim.waitForFinished(kProcessWaitMs));
     }
 }
 

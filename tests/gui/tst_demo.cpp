@@ -72,6 +72,7 @@ private slots:
     void spindleBlur();
     void closeIgnored();
     void screenshots();
+    void virtualDisplay_data();
     void virtualDisplay();
 };
 
@@ -337,9 +338,21 @@ void TestDemo::screenshots()
     QVERIFY(boxes.boxes().isEmpty());
 }
 
+void TestDemo::virtualDisplay_data()
+{
+    QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script; it prints what is amiss
+    QTest::newRow("the demo's own display") << "%1";
+    QTest::newRow("its output's reader gone") << "{ %1; while sleep 0.1; do echo; done; } | head -n 1";
+    QTest::newRow("a second start while one starts in its folder") << "%1 && mkdir \"$1/d\" && { hold_demo_folder \"$1/d\" || echo "
+        "not held; } && { T8A_DEMO_DIR=\"$1/d\" \"$0/scripts/demo.sh\" 2>&1 && echo started; } | grep -vxF \"demo: another demo is starting in $1/d\"";
+}
+
 // The demo's clients reach the server it started, not another user's whose files were gone; no other user its.
+// However the script ends, nothing it started is left.
 void TestDemo::virtualDisplay()
 {
+    QFETCH(QString, then);
+    TestWorkDir wd;
     if (::geteuid() != 0)
         QSKIP("only the super user may act as another user");
     int n = 99;
@@ -353,16 +366,17 @@ void TestDemo::virtualDisplay()
     PROCESS_WAIT_VERIFY(QFile::exists("/tmp/.X11-unix/X" + x));
     QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x) && QFile::remove("/tmp/.X" + x + "-lock"));
     demo.start("setsid", {"sh", "-c",
-                          ". \"$0/scripts/demo-workdir.sh\" && at_end stop_demo_processes && start_virtual_display && "
+                          ". \"$0/scripts/demo-workdir.sh\" && " + then.arg("at_end stop_demo_processes && start_virtual_display && "
                           "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
-                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }",
-                          qEnvironmentVariable("T8A_SOURCE_DIR")});
+                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }"),
+                          qEnvironmentVariable("T8A_SOURCE_DIR"), wd.path()});
     QVERIFY(demo.waitForStarted(kProcessWaitMs));
     leader = pid_t(demo.processId());
     QVERIFY(demo.waitForFinished(kProcessWaitMs));
     other.terminate();
     QVERIFY(other.waitForFinished(kProcessWaitMs));
     QCOMPARE(demo.readAllStandardOutput(), QByteArray("1024x768\n"));
+    PROCESS_WAIT_VERIFY(QProcess::execute("sh", {"-c", "! pgrep -s \"$0\" >/dev/null", QString::number(leader)}) == 0);
 }
 
 QTEST_MAIN(TestDemo)

@@ -79,16 +79,26 @@ bool connectToSimulator(QLocalSocket &socket, const QString &name, const char *p
         return false;
     }
     const QString file = QString::fromLatin1(program) + QStringLiteral(".socket");
-    QStringList tried;
-    for (const QString &folder : {QDir::currentPath(), QCoreApplication::applicationDirPath() + "/../demo"}) {
-        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
-        if (tried.contains(path))
-            continue;
-        tried << path;
-        if (connectTo(socket, path))
-            return true;
+    const QDir here = QDir::current();
+    const QString own = here.absoluteFilePath(file);
+    if (connectTo(socket, own))
+        return true;
+    // A folder a simulator ran in (its socket file, even one it left, or the
+    // log a demo keeps of it) is that simulator's: a command run there goes
+    // to no other demo.
+    if (QFileInfo(own).exists() || QFileInfo(own).isSymLink()
+        || QFileInfo::exists(here.absoluteFilePath(QString::fromLatin1(program) + QStringLiteral(".out")))) {
+        std::fprintf(stderr, "%s: no simulator runs on %s\n", program, qPrintable(own));
+        return false;
     }
-    std::fprintf(stderr, "%s: no simulator runs on %s; run this in the folder a simulator was started in, or give "
-                 "its socket file with --name\n", program, qPrintable(tried.join(QStringLiteral(" or "))));
+    const QString demo = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../demo"));
+    const QString demoPath = QDir(demo).absoluteFilePath(file);
+    if (demoPath != own && connectTo(socket, demoPath)) {
+        std::fprintf(stderr, "%s: no simulator runs in this folder: reached the demo's in %s\n", program,
+                     qPrintable(demo));
+        return true;
+    }
+    std::fprintf(stderr, "%s: no simulator runs on %s or %s; run this in the folder a simulator was started in, or "
+                 "give its socket file with --name\n", program, qPrintable(own), qPrintable(demoPath));
     return false;
 }

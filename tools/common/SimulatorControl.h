@@ -17,8 +17,9 @@ class QLocalSocket;
 bool listenAsSimulator(QLocalServer &server, const QString &name, const char *program);
 
 // Connects another terminal's command to the simulator on NAME. Without a
-// name, to the one running in the current directory, else to the one of the
-// demo directory beside the build's tools (build-demo/demo for
-// build-demo/tools/axb-sim), never to any other run's. Says on standard error
-// when no simulator runs there.
+// name, to the one running in the current directory; in a folder a simulator
+// ran in (a demo's working folder), to none else. From any other folder, to
+// the one of the demo directory beside the build's tools (build-demo/demo for
+// build-demo/tools/axb-sim), saying so, never to any other run's. Says on
+// standard error when no simulator runs there.
 bool connectToSimulator(QLocalSocket &socket, const QString &name, const char *program);
