@@ -19,7 +19,8 @@ lock_build "$BUILD"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target demo-programs demo-tour >/dev/null
 unlock_build
-WORK=$(mktemp -d)
+# In a temporary folder no other user can change, as the demo's own.
+WORK=$(temp_folder t8a-screenshots) || exit 1
 
 cleanup() {
     stop_demo_processes
