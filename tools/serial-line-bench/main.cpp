@@ -191,12 +191,15 @@ void takeover()
         simulator->hangUp();
         wait(500);
         simulator.reset();
-        // The number freed is a login's: another user's, its session's controlling terminal.
+        // The number freed is a login's: its session's controlling terminal,
+        // another user's when the bench may give it away.
         auto login = PtyPeer::withName(number, PtyPeer::Terminal);
-        if (!login || ::chown(QFile::encodeName(number).constData(), 65534, 65534) != 0) {
+        if (!login) {
             std::fprintf(stderr, "takeover: %s not made again\n", qPrintable(number));
             return;
         }
+        if (::chown(QFile::encodeName(number).constData(), 65534, 65534) != 0)
+            std::printf("takeover: %s stays the bench user's\n", qPrintable(number));
         QProcess shell;
         shell.start("setsid", {"sh", "-c", "exec 3<>\"$0\"; echo in; exec sleep 600", number});
         shell.waitForReadyRead(10000);
@@ -266,6 +269,7 @@ void swap()
 void boardReplug(const QByteArray &cut, int type)
 {
     QTemporaryDir dir;
+    const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
     App::resetKovraSettings();
     MachineSettings = s_MachineSettings();
@@ -305,6 +309,7 @@ void boardReplug(const QByteArray &cut, int type)
                 got.startsWith("\x05" "B1\r") ? "the X lock (B1)" : "no lock");
     link.reset();
     App::resetKovraSettings();
+    QDir::setCurrent(before);
 }
 
 } // namespace
