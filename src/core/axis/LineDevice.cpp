@@ -109,21 +109,15 @@ pid_t sessionHolding(dev_t rdev, QString *command)
         if (fd < 0)
             continue;
         char text[1024];
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        const ssize_t n = ::read(fd, text, sizeof text);
         ::close(fd);
         if (n <= 0)
             continue;
-        text[n] = '\0';
-        // "pid (command) state ppid pgrp session tty_nr ...": the command may hold anything.
-        char *open = std::strchr(text, '(');
-        char *close = std::strrchr(text, ')');
         int session = 0;
-        unsigned int tty = 0;
-        if (!open || !close || std::sscanf(close + 1, " %*c %*d %*d %d %u", &session, &tty) != 2)
+        dev_t tty = 0;
+        if (!LineDevice::processStat(QByteArray(text, int(n)), &session, &tty, command) || tty == 0 || session == own
+            || tty != rdev)
             continue;
-        if (tty == 0 || session == own || makedev(major(tty), minor(tty)) != rdev)
-            continue;
-        *command = QString::fromLocal8Bit(open + 1, int(close - open - 1));
         found = pid_t(pid);
         break;
     }
@@ -132,6 +126,19 @@ pid_t sessionHolding(dev_t rdev, QString *command)
 }
 
 } // namespace
+
+bool LineDevice::processStat(const QByteArray &text, int *session, dev_t *terminal, QString *command)
+{
+    // "pid (command) state ppid pgrp session tty_nr ...": the command may hold anything.
+    const int open = text.indexOf('(');
+    const int close = text.lastIndexOf(')');
+    unsigned int tty = 0;
+    if (open < 0 || close < open || std::sscanf(text.constData() + close + 1, " %*c %*d %*d %d %u", session, &tty) != 2)
+        return false;
+    *terminal = makedev(major(tty), minor(tty));
+    *command = QString::fromLocal8Bit(text.mid(open + 1, close - open - 1));
+    return true;
+}
 
 LineDevice LineDevice::of(const QString &name, const struct stat &st)
 {

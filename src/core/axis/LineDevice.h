@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 struct stat;
 
@@ -27,4 +30,7 @@ struct LineDevice
     // of another user, the controlling terminal of another session. Empty
     // when it may.
     static QString othersTerminal(const struct stat &st);
+    // One /proc/<pid>/stat text: the process's session, its controlling
+    // terminal (0: none) and its command; false without those fields.
+    static bool processStat(const QByteArray &text, int *session, dev_t *terminal, QString *command);
 };
