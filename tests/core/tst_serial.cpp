@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "axis/ManageSerialPort.h"
 #include "axis/QextSerialPort.h"
 #include "support/FakeSerialPort.h"
+#include "support/ProcessWait.h"
 #include "support/PtyPeer.h"
 #include "support/ScopedLocale.h"
 
@@ -134,6 +136,8 @@ private slots:
     void ctsChanges();
     void lostLineReopened_data();
     void lostLineReopened();
+    void terminalTakenUpOnlyBack_data();
+    void terminalTakenUpOnlyBack();
     void closeNeverWaitsOnTheLine_data();
     void closeNeverWaitsOnTheLine();
     void restartAfterStop();
@@ -1078,8 +1082,10 @@ void TestSerial::ctsChanges()
 void TestSerial::lostLineReopened_data()
 {
     QTest::addColumn<int>("reopenMs"); // 0: the line stays closed
-    QTest::newRow("stays closed") << 0;
-    QTest::newRow("opened again") << 20;
+    QTest::addColumn<QString>("pluggedBack"); // what then has the name; empty: the adapter lost
+    QTest::newRow("stays closed") << 0 << QString();
+    QTest::newRow("opened again") << 20 << QString();
+    QTest::newRow("another adapter under its name") << 20 << "USB adapter with serial number B";
 }
 
 // An adapter unplugged hangs its line up: told once and closed, so that the
@@ -1088,8 +1094,10 @@ void TestSerial::lostLineReopened_data()
 void TestSerial::lostLineReopened()
 {
     QFETCH(int, reopenMs);
+    QFETCH(QString, pluggedBack);
     FakeLink link;
     link.port->setUartRules(true);
+    link.port->setDevice({LineDevice::UsbAdapter, "usb A", "USB adapter with serial number A"});
     link.manager->setReopenInterval(reopenMs);
     QSignalSpy errors(link.manager.get(), &ManageSerialPort::receiveError);
     QSignalSpy lost(link.manager.get(), &ManageSerialPort::lineLost);
@@ -1102,7 +1110,14 @@ void TestSerial::lostLineReopened()
     QByteArray request("?");
     QCOMPARE(link.manager->sendData(request), 2);
     QTest::qWait(100); // unplugged: tried, not opened
+    if (!pluggedBack.isEmpty())
+        link.port->setDevice({LineDevice::UsbAdapter, "usb B", pluggedBack});
     link.port->setOpenFails(false);
+    if (!pluggedBack.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(link.manager->takeUpRefusal() == pluggedBack, 30000);
+        QVERIFY(!link.port->isOpen() && link.manager->isLost() && restored.isEmpty());
+        return;
+    }
     QCOMPARE(restored.wait(reopenMs ? 30000 : 100), reopenMs > 0);
     QCOMPARE(link.port->isOpen(), reopenMs > 0);
     QCOMPARE(errors.count(), 1);
@@ -1112,6 +1127,63 @@ void TestSerial::lostLineReopened()
     QVERIFY(waitForBytes(data, 2));
     QCOMPARE(link.manager->sendData(request), 0);
     QTRY_COMPARE(link.port->written(), request);
+}
+
+void TestSerial::terminalTakenUpOnlyBack_data()
+{
+    QTest::addColumn<QString>("name"); // the line's: "number" the terminal's own, "link", "link made anew" at the end
+    QTest::addColumn<QString>("whose"); // "user": another user's; "session": another session's controlling terminal
+    QTest::addColumn<QString>("refused"); // what the refusal says; empty: taken up
+    QTest::newRow("its number given to another terminal") << "number" << "" << "again";
+    QTest::newRow("a link still pointing there") << "link" << "" << "again";
+    QTest::newRow("a link made anew: the user's simulator") << "link made anew" << "" << "";
+    QTest::newRow("a session's terminal behind a link") << "link made anew" << "session" << "another session";
+    QTest::newRow("another user's terminal behind a link") << "link made anew" << "user" << "another user";
+}
+
+// A simulator's line lost: its freed number is the next terminal's (a login's,
+// for a program run as root), taken up again neither by its name nor through
+// a link left as it was; a link made anew is the user's, under the rules of
+// any open.
+void TestSerial::terminalTakenUpOnlyBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, whose);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    auto simulator = std::make_unique<PtyPeer>();
+    const QString number = simulator->slavePath();
+    const QString line = name == "number" ? number : dir.filePath("ttyBoard");
+    QVERIFY(name == "number" || QFile::link(number, line));
+    ManageSerialPort m;
+    m.setReopenInterval(20);
+    m.enableSending();
+    m.enableReceiving();
+    QVERIFY(m.openLine(line, 115200, QString()) && m.receiveData() == 1);
+    simulator->hangUp();
+    PROCESS_WAIT_VERIFY(m.isLost());
+    simulator.reset();
+    // Not raw, as a login leaves its terminal.
+    const auto terminal = PtyPeer::withName(number, PtyPeer::Terminal);
+    QVERIFY(terminal);
+    QVERIFY(whose != "user" || ::chown(QFile::encodeName(number).constData(), 65534, 65534) == 0);
+    QProcess login;
+    const auto ended = qScopeGuard([&] { login.kill(); login.waitForFinished(kProcessWaitMs); });
+    if (whose == "session") {
+        // The leader of a session of its own opens it: its controlling terminal.
+        login.start("setsid", {"sh", "-c", "exec 3<>\"$0\"; echo in; exec sleep 600", number});
+        QVERIFY(login.waitForReadyRead(kProcessWaitMs));
+    }
+    QVERIFY(name != "link made anew" || (QFile::remove(line) && QFile::link(number, line)));
+    PROCESS_WAIT_VERIFY(refused.isEmpty() ? m.isOpen() : m.takeUpRefusal().contains(refused));
+    QCOMPARE(m.isLost(), !refused.isEmpty());
+    // Set raw only when taken up.
+    termios tio;
+    QCOMPARE(::tcgetattr(terminal->masterFd(), &tio), 0);
+    QCOMPARE(bool(tio.c_lflag & ICANON), !refused.isEmpty());
+    // Nor does a first open take another's terminal.
+    m.close();
+    QCOMPARE(QextSerialPort(line).open(QIODevice::ReadWrite), whose.isEmpty());
 }
 
 void TestSerial::closeNeverWaitsOnTheLine_data()

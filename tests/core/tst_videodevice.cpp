@@ -23,6 +23,7 @@
 #include "support/TestWorkDir.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 
 Q_DECLARE_METATYPE(CVideoStandIn::Faults)
@@ -501,6 +502,15 @@ void TestVideoDevice::realDriverOnPlainFiles()
     QVERIFY(!missing.SetSize(1280, 1024));
     QCOMPARE(missing.GetSize(), QSize(0, 0));
     QCOMPARE(openFds(), before);
+
+    // What the driver opens is never handed to a program this one starts.
+    CVideoDevice opened(wd.filePath("video0"), nullptr);
+    QCOMPARE(opened.Open(2), 0);
+    int flags = -1;
+    for (const QString &fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget("/proc/self/fd/" + fd) == QFileInfo(wd.filePath("video0")).canonicalFilePath())
+            flags = ::fcntl(fd.toInt(), F_GETFD);
+    QCOMPARE(flags, FD_CLOEXEC);
 }
 
 // ---------------------------------------------------------------- open, buffers, size

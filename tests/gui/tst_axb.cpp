@@ -77,6 +77,7 @@ private slots:
     void simulatorOfEachDemo_data();
     void simulatorOfEachDemo();
 
+    void boardReplugged_data();
     void boardReplugged();
     void silentBoard_data();
     void silentBoard();
@@ -1119,11 +1120,23 @@ void TestAxb::silentBoard()
         answerIs(liveReply);
 }
 
+void TestAxb::boardReplugged_data()
+{
+    QTest::addColumn<QByteArray>("cut"); // what had come of an answer when the adapter was pulled
+    QTest::addColumn<bool>("lockWhileOut");
+    QTest::newRow("answers whole") << QByteArray() << false;
+    QTest::newRow("answer cut inside its bytes") << QByteArray("X100 Z200 I0 O0") << false;
+    QTest::newRow("lock switched while unplugged") << QByteArray() << true;
+}
+
 // The board's adapter unplugged and plugged back under its link (as under
 // /dev/serial/by-id): the silence is told, and live values come back without
-// a restart.
+// a restart, the first the board's new answer, given after the outputs the
+// screen shows.
 void TestAxb::boardReplugged()
 {
+    QFETCH(QByteArray, cut);
+    QFETCH(bool, lockWhileOut);
     QTemporaryDir dir;
     const QString name = dir.filePath("ttyAxb");
     auto board = std::make_unique<PtyPeer>();
@@ -1133,15 +1146,25 @@ void TestAxb::boardReplugged()
     f.setting("/TTY/AxbPort", name);
     cAxisInterface *link = f.start();
     QSignalSpy changes(link, &cAxisInterface::silenceChanged);
+    QStringList back; // the line that ended a silence
+    connect(link, &cAxisInterface::silenceChanged, link, [&](bool silent) { back << (silent ? "" : link->lastLine()); });
     QTRY_VERIFY_WITH_TIMEOUT(link->linesUsed() > 0, 30000);
+    board->setResponder([](const QByteArray &) { return QByteArray(); });
+    QVERIFY(board->write(cut));
+    QTRY_COMPARE_WITH_TIMEOUT(link->pendingBytes(), cut.size(), 30000);
     board->hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 60000);
+    QVERIFY(!link->confirmAnswering());
+    if (lockWhileOut)
+        link->SetXLock(true);
     board = std::make_unique<PtyPeer>();
     board->setResponder([](const QByteArray &) { return QByteArray("X300 Z200 I0 O0\r"); });
     QVERIFY(QFile::remove(name) && QFile::link(board->slavePath(), name));
     QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 60000);
     QCOMPARE(changes.at(1).at(0).toBool(), false);
     QCOMPARE(link->lastLine(), QString("X300 Z200 I0 O0\r"));
+    QCOMPARE(back, QStringList({"", "X300 Z200 I0 O0\r"}));
+    QCOMPARE(board->received().startsWith("\x05" "B1\r"), lockWhileOut);
 }
 
 void TestAxb::positionBeforeFirstAnswer_data()

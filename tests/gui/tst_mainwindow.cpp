@@ -1040,6 +1040,9 @@ void TestMainWindow::silentBoard_data()
     QTest::newRow("diameter between picked corners") << "board" << "picked diameter";
     QTest::newRow("set panel of C") << "board" << "set C";
     QTest::newRow("incremental C button") << "board" << "incremental C";
+    QTest::newRow("brake button") << "board" << "brake";
+    QTest::newRow("index button") << "board" << "index";
+    QTest::newRow("clamp button") << "board" << "clamp button";
     // The places that take the camera's part refuse as well while it delivers nothing.
     QTest::newRow("camera: read-outs") << "camera" << "clamp";
     QTest::newRow("camera: label panel GET X") << "camera" << "GET X";
@@ -1079,6 +1082,8 @@ void TestMainWindow::silentBoard()
     dncHost.setResponder([](const QByteArray &) { return QByteArray(); });
     if (place == "serial DNC")
         settings.insert("/TTY/DncPort", dncHost.slavePath());
+    if (place == "clamp button")
+        settings.insert("/Machine/type", 3);
     if (place == "TCP") {
         settings.insert("/SOCKET/Ip", "127.0.0.1");
         settings.insert("/SOCKET/Port", 0);
@@ -1190,6 +1195,12 @@ void TestMainWindow::silentBoard()
         m_w->PressedSetC();
     } else if (place == "incremental C") {
         ui->tbAIC->click();
+    } else if (place == "brake" || place == "index" || place == "clamp button") {
+        QAbstractButton *pulse = place == "brake" ? ui->tbBrake : place == "index" ? ui->tbIndex : ui->tbTestRnOut;
+        m_board->frames.clear();
+        pulse->click();
+        // Nothing sent, the button as it was.
+        QVERIFY(boardGotAllSent() && m_board->outputs().isEmpty() && !pulse->isChecked());
     }
     const bool hostAsks = place == "serial DNC" || place == "TCP";
     if (hostAsks)

@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include "axis/LineDevice.h"
+
 // Line settings of a serial port. The numeric values are the ones stored by
 // callers and peers (for example BAUD9600 = 12, DATA_8 = 3, PAR_EVEN = 2).
 enum BaudRateType {
@@ -79,7 +81,15 @@ public:
     virtual FlowType flowControl() const = 0;
     virtual void setTimeout(ulong sec, ulong millisec) = 0;
 
+    // Neither open takes a terminal of another user or session
+    // (LineDevice::othersTerminal).
     virtual bool open(QIODevice::OpenMode mode) = 0;
+    // Opens the name again for a line lost on `lost`: only a device that may
+    // take it up (LineDevice::takesUp), else false with nothing opened,
+    // lastError() E_INVALID_DEVICE and errorString() saying what has the name.
+    virtual bool openAgain(const LineDevice &lost) = 0;
+    // The device the last open took (Unknown before any).
+    virtual LineDevice device() const = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 

@@ -354,6 +354,7 @@ bool ManageSerialPort::open()
     if (reopenTimer)
         reopenTimer->stop();
     lost = false;
+    refusal.clear();
     const bool ok = port->open(QIODevice::ReadWrite);
     if (!ok && !port->errorString().isEmpty())
         std::fprintf(stderr, "ManageSerialPort::open: %s\n", qPrintable(port->errorString()));
@@ -432,6 +433,8 @@ void ManageSerialPort::release()
     const bool sending = sendingEnabled;
     const bool receiving = receivingEnabled;
     const QString why = errorText(getLastError());
+    lostDevice = port->device();
+    refusal.clear();
     close();
     lost = true;
     lostSending = sending;
@@ -450,10 +453,19 @@ void ManageSerialPort::release()
 
 void ManageSerialPort::reopen()
 {
-    // Quietly: the device is expected to be missing until it comes back.
-    if (!lost || !port->open(QIODevice::ReadWrite))
+    if (!lost)
         return;
+    if (!port->openAgain(lostDevice)) {
+        // Quietly while the device is missing; what else has the name is told
+        // once.
+        const QString why = port->lastError() == E_INVALID_DEVICE ? port->errorString() : QString();
+        if (why != refusal && !why.isEmpty())
+            qWarning("Serial line %s not taken up again: %s.", qPrintable(getPort()), qPrintable(why));
+        refusal = why;
+        return;
+    }
     reopenTimer->stop();
+    refusal.clear();
     lost = false;
     if (lostSending)
         enableSending();

@@ -197,13 +197,17 @@ public:
     void close();
     // A line lost (hung up, its device gone) is closed at once, so that the
     // device keeps its name when it comes back; with an interval (ms > 0)
-    // its name is then opened again that often until it opens, and the line
-    // goes on as it was set up (0, the default: it stays closed).
+    // its name is then opened again that often until it opens on the device
+    // lost (AbstractSerialPort::openAgain), and the line goes on as it was
+    // set up (0, the default: it stays closed).
     void setReopenInterval(int ms);
     // The interval the program's lines are opened again at.
     static const int kReopenIntervalMs = 1000;
     // Lost and not (yet) opened again.
     bool isLost() const { return lost; }
+    // Why the name of the lost line is not taken up again: what now has it
+    // (logged once for each); empty while it is missing.
+    QString takeUpRefusal() const { return refusal; }
     // Looks at the modem lines (CTS) while receiving, for a road that reads
     // them (toggledCTS, isCtsOn); off by default: an idle line then costs
     // nothing.
@@ -305,6 +309,9 @@ private:
     bool watchModem = false;
     int reopenMs = 0;
     bool lost = false;
+    // The device the line was lost on: only it is taken up again.
+    LineDevice lostDevice;
+    QString refusal;
     // What the lost line had enabled, given back when it opens again.
     bool lostSending = false;
     bool lostReceiving = false;

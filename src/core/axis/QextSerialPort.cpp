@@ -222,9 +222,19 @@ bool QextSerialPort::applySettings(int fd)
 
 bool QextSerialPort::open(QIODevice::OpenMode mode)
 {
+    Q_UNUSED(mode) // a serial line is always opened for reading and writing
+    return openDevice(nullptr);
+}
+
+bool QextSerialPort::openAgain(const LineDevice &lost)
+{
+    return openDevice(&lost);
+}
+
+bool QextSerialPort::openDevice(const LineDevice *lost)
+{
     if (isOpen())
         return true;
-    Q_UNUSED(mode) // a serial line is always opened for reading and writing
     m_errorString.clear();
     m_inUse = false;
     m_heldBy.clear();
@@ -236,6 +246,29 @@ bool QextSerialPort::open(QIODevice::OpenMode mode)
         return false;
     }
     const QByteArray path = QFile::encodeName(m_name);
+    // Looked at before it is opened: a terminal refused is not touched (an
+    // open alone raises an adapter's modem lines).
+    struct stat named;
+    LineDevice now;
+    const bool looked = ::stat(path.constData(), &named) == 0 && S_ISCHR(named.st_mode);
+    if (looked) {
+        now = LineDevice::of(m_name, named);
+        QString why;
+        if (lost && !lost->takesUp(now))
+            why = lost->kind == LineDevice::PseudoTerminal
+                      ? QStringLiteral("%1 leads to %2 again, a number freed when the line was lost and now "
+                                       "another terminal's")
+                            .arg(m_name, now.text)
+                      : QStringLiteral("%1 now leads to the %2, not to the %3 the line was lost on")
+                            .arg(m_name, now.text, lost->text);
+        const QString others = LineDevice::othersTerminal(named);
+        if (!others.isEmpty())
+            why += (why.isEmpty() ? m_name + QStringLiteral(" is ") : QStringLiteral(": ")) + others;
+        if (!why.isEmpty()) {
+            fail(E_INVALID_DEVICE, why);
+            return false;
+        }
+    }
     int fd;
     do {
         fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -247,6 +280,12 @@ bool QextSerialPort::open(QIODevice::OpenMode mode)
     if (!::isatty(fd)) {
         ::close(fd);
         fail(E_INVALID_DEVICE, QStringLiteral("%1 is not a terminal device").arg(m_name));
+        return false;
+    }
+    struct stat opened;
+    if (!looked || ::fstat(fd, &opened) != 0 || opened.st_rdev != named.st_rdev) {
+        ::close(fd);
+        fail(E_INVALID_DEVICE, QStringLiteral("%1 changed while it was opened").arg(m_name));
         return false;
     }
     // One opener per device, whatever its name or user: a second reader
@@ -278,6 +317,7 @@ bool QextSerialPort::open(QIODevice::OpenMode mode)
         QMutexLocker lock(&m_writeMutex);
         m_outputDropped = false;
     }
+    m_device = now;
     m_fd = fd;
     m_lastError = E_NO_ERROR;
     return true;

@@ -39,6 +39,8 @@ public:
     ulong timeoutMillisec() const;
 
     bool open(QIODevice::OpenMode mode) override;
+    bool openAgain(const LineDevice &lost) override;
+    LineDevice device() const override { return m_device; }
     void close() override;
     bool isOpen() const override;
 
@@ -78,10 +80,13 @@ public:
     static const int kFlushMs = 500;
 
 private:
+    // Opens the name; with `lost`, only a device that may take that line up.
+    bool openDevice(const LineDevice *lost);
     bool applySettings(int fd);
     void fail(ulong code, const QString &text);
 
     QString m_name;
+    LineDevice m_device;
     BaudRateType m_baud = BAUD9600;
     DataBitsType m_dataBits = DATA_8;
     ParityType m_parity = PAR_NONE;

@@ -106,6 +106,8 @@ cAxisInterface::cAxisInterface(QObject *parent, AxisCamera *cameraDevice)
     // An adapter unplugged and plugged again is taken up again; meanwhile
     // the board is silent, told as any silence.
     axbPort->setReopenInterval(ManageSerialPort::kReopenIntervalMs);
+    connect(axbPort, &ManageSerialPort::lineLost, this, &cAxisInterface::lineLost);
+    connect(axbPort, &ManageSerialPort::lineRestored, this, &cAxisInterface::lineRestored);
     if (!axbPort->openLine(axbDevice, 115200, QStringLiteral("AXB")) && axbPort->isInUse())
         busyPorts << axbPort->busyText();
     axbPort->receiveData();
@@ -235,6 +237,23 @@ void cAxisInterface::stopVacuumTest()
 {
     if (outputs & 0x20)
         SendCommand(0x20);
+}
+
+void cAxisInterface::lineLost()
+{
+    // The answer the unplug cut would join the first one after the replug.
+    tmpBlock.clear();
+    // No answer can come now.
+    tellSilence();
+}
+
+void cAxisInterface::lineRestored()
+{
+    // The board may have restarted without the outputs the screen shows, or
+    // missed those switched meanwhile: it has them before the request whose
+    // answer counts.
+    updateOutPlc(lockBits());
+    slotReqAxb();
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +506,9 @@ bool cAxisInterface::confirmAnswering()
     // Before the board's first position line the axes hold no position of
     // its: nothing is taken as one.
     if (usedLines == 0)
+        return false;
+    // Unplugged: nothing it said is current, and nothing reaches it.
+    if (!axbPort->isOpen())
         return false;
     if (sinceLastAnswerMs() <= kSilenceMs)
         return true;

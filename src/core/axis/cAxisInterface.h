@@ -109,7 +109,7 @@ public:
     // construction before the first one), while a request has waited longer
     // than kAnswerMs for its answer: a board that was not asked, or whose
     // answer could not be read, because the program was held, has not failed
-    // to answer.
+    // to answer. A line lost (its adapter unplugged) is silent at once.
     static constexpr int kSilenceMs = 1000;
     static constexpr int kAnswerMs = 300;
     bool isSilent() const;
@@ -117,7 +117,8 @@ public:
     // while the GUI thread was held; when the last is older than kSilenceMs,
     // asks the board and waits for an answer up to kAnswerMs from the asking,
     // once per silence: false when none comes, and false at once while that
-    // silence lasts. False at once before the board's first position line.
+    // silence lasts. False at once before the board's first position line
+    // and while the line is lost.
     bool confirmAnswering();
     // The read-outs may go to a host as a position line: the board confirms
     // them (confirmAnswering) and the camera delivers, so that the edge they
@@ -169,6 +170,8 @@ private:
     uchar lockBits() const;
     void sendFrame(const QByteArray &text);
     void takeArrivedAnswers();
+    void lineLost();
+    void lineRestored();
     qint64 sinceLastAnswerMs() const;
     void dropStaleAssembly();
     void tellSilence();

@@ -39,7 +39,9 @@ CVideoDevice::CVideoDevice(const QString &device, cDemo *, std::shared_ptr<CVide
     sensorSets[1].factor = 0.5f;
     sensorSets[1].hue = 65535;
 
-    const int probe = io->open(nodeName, O_RDONLY);
+    // Never handed to a program this one starts (a viewer would hold the
+    // camera after the program ends): the library passes the flag through.
+    const int probe = io->open(nodeName, O_RDONLY | O_CLOEXEC);
     if (probe < 0) {
         // Another program holds the camera: it exists all the same.
         valid = errno == EBUSY;
@@ -273,7 +275,7 @@ int CVideoDevice::Open(int buffers)
     // A thread still in a read of a closed open is not waited for: it
     // finds its open gone when the read ends.
     stopThread();
-    const int opened = io->open(nodeName, O_RDONLY);
+    const int opened = io->open(nodeName, O_RDONLY | O_CLOEXEC);
     if (opened < 0) {
         const int error = errno;
         // Not open, so not in use either: the next Open tries again.

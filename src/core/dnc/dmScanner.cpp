@@ -55,5 +55,7 @@ void dmScanner::slot_receiveError()
     if (lost)
         return;
     lost = true;
+    // A code cut by the unplug is no code.
+    buffer.clear();
     emit lineLost();
 }

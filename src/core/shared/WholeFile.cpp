@@ -92,7 +92,8 @@ bool commit(int fd, const QByteArray &draft, const QString &file, QString *error
         return fail(error, reason("rename", err));
     }
     // The new name on the disk too, so a power cut does not bring back the old file.
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

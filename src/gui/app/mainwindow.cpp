@@ -129,7 +129,7 @@ MainWindow::MainWindow(QWidget *parent)
     initAxisInterface();
     initMainGui();
     if (!MachineSettings.automaticSpindle)
-        connect(ui->tbIndex, &QPushButton::clicked, axis, &cAxisInterface::PressIndexButton);
+        connect(ui->tbIndex, &QPushButton::clicked, this, &MainWindow::slotIndex);
     initTcp();
 
     camPanel = new CCamPanel(camera, axis, QSize(640, 640), ui->frmCamera, nullptr);
@@ -383,7 +383,7 @@ void MainWindow::initMainGui()
 
     connect(ui->tbLockX, &QPushButton::toggled, axis, &cAxisInterface::SetXLock);
     connect(ui->tbLockZ, &QPushButton::toggled, axis, &cAxisInterface::SetZLock);
-    connect(ui->tbBrake, &QPushButton::clicked, axis, &cAxisInterface::PressBrakeButton);
+    connect(ui->tbBrake, &QPushButton::clicked, this, &MainWindow::slotBrake);
     connect(ui->pbHelp, &QPushButton::clicked, this, &MainWindow::showHelp);
 
     ui->lblVersion->setText(QStringLiteral("Software version ") + QLatin1String(kVersion));

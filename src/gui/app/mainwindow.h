@@ -145,7 +145,11 @@ public slots:
     void showAngularInput();
     void reqConfiguration();
     void slotConfiguration(QString password);
+    // A pulse of the board's clamp, brake or index output, refused while the
+    // board is silent: it would reach no board, or one that does not answer.
     void slotClamp();
+    void slotBrake();
+    void slotIndex();
     void slotEnableClamp();
     void slotTestRnOut(bool on);
     void setVacuumImage(int state);
@@ -194,6 +198,9 @@ private:
     double labelX = 0;
     QString labelXText;
 
+    // The board answers (else the silence box, the button as before the
+    // press): a press of its output may go to it.
+    bool boardTakesPress(QAbstractButton *button);
     bool checkEnv();
     void initLabelPrint();
     void connectLabelPanel();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
 #include <QValidator>
@@ -300,8 +301,33 @@ void MainWindow::linkTestRnOut()
         testRnOutLink = connect(ui->tbTestRnOut, &QPushButton::toggled, this, &MainWindow::slotTestRnOut);
 }
 
+bool MainWindow::boardTakesPress(QAbstractButton *button)
+{
+    // The click has toggled it already.
+    const bool before = button->isCheckable() && !button->isChecked();
+    if (!MeasureServer::refusedForSilence(axis, this))
+        return true;
+    const QSignalBlocker quiet(button);
+    button->setChecked(before);
+    return false;
+}
+
+void MainWindow::slotBrake()
+{
+    if (boardTakesPress(ui->tbBrake))
+        axis->PressBrakeButton();
+}
+
+void MainWindow::slotIndex()
+{
+    if (boardTakesPress(ui->tbIndex))
+        axis->PressIndexButton();
+}
+
 void MainWindow::slotClamp()
 {
+    if (!boardTakesPress(ui->tbTestRnOut))
+        return;
     axis->PressClampButton();
     if (MachineSettings.type == 3) {
         // The clamp needs its time: no second pulse before it is done.

@@ -62,6 +62,8 @@ cBalluffUI::cBalluffUI(QWidget *parent, MeasureServer *measureServer)
     connect(balluff, &QBalluff::toggledCTS, this, &cBalluffUI::slot_toggledCTS);
     connect(balluff, &QBalluff::receiveError, this, &cBalluffUI::slot_receiveError);
     connect(balluff, &QBalluff::BnewDataReceived, this, &cBalluffUI::slot_newDataReceived);
+    // What the head was sending when its line was lost is cut: never joined to what follows.
+    connect(balluff, &ManageSerialPort::lineLost, this, [this] { rxBuffer.clear(); });
     connect(ui.pbAbort, &QPushButton::clicked, this, &cBalluffUI::slot_abortOperation);
     connect(ui.pbDefault, &QPushButton::clicked, this, &cBalluffUI::slot_SetDefaultData);
     connect(ui.pbClose, &QPushButton::clicked, this, &cBalluffUI::slot_Close);

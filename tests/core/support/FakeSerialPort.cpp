@@ -44,6 +44,25 @@ bool FakeSerialPort::open(QIODevice::OpenMode)
     return true;
 }
 
+bool FakeSerialPort::openAgain(const LineDevice &lost)
+{
+    QMutexLocker l(&m_mutex);
+    const bool refused = !m_openFails && !lost.takesUp(m_named);
+    if (refused)
+        m_lastError = E_INVALID_DEVICE;
+    l.unlock();
+    return !refused && open(QIODevice::ReadWrite);
+}
+
+LineDevice FakeSerialPort::device() const { QMutexLocker l(&m_mutex); return m_named; }
+void FakeSerialPort::setDevice(const LineDevice &device) { QMutexLocker l(&m_mutex); m_named = device; }
+
+QString FakeSerialPort::errorString() const
+{
+    QMutexLocker l(&m_mutex);
+    return m_lastError == E_INVALID_DEVICE ? m_named.text : QString();
+}
+
 void FakeSerialPort::close()
 {
     QMutexLocker l(&m_mutex);

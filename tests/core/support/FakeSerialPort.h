@@ -39,6 +39,9 @@ public:
     ulong timeoutMillisec() const;
 
     bool open(QIODevice::OpenMode mode) override;
+    // Refuses, as the termios port does, a device that may not take up the lost line.
+    bool openAgain(const LineDevice &lost) override;
+    LineDevice device() const override;
     void close() override;
     bool isOpen() const override;
     qint64 bytesAvailable() override;
@@ -50,7 +53,8 @@ public:
     void waitForInput(unsigned long microseconds) override;
     void wakeWaiter() override;
     ulong lastError() const override;
-    QString errorString() const override { return QString(); }
+    // A refusal names what the name now leads to.
+    QString errorString() const override;
     void setLinkName(const QString &name) override;
     QString linkName() const;
 
@@ -61,6 +65,9 @@ public:
     // While set, bytesAvailable() answers -1 with this error (0: port healthy).
     void setFailure(ulong error);
     void setOpenFails(bool fails);
+    // What the name leads to, and so the device opened (another adapter
+    // plugged in under it once the line is lost).
+    void setDevice(const LineDevice &device);
     // Every byte written, and the length of each write call.
     QByteArray written() const;
     QList<int> writeSizes() const;
@@ -96,6 +103,7 @@ private:
     ulong m_timeoutMs = 0;
     QString m_linkName;
     bool m_open = false;
+    LineDevice m_named;
     bool m_openFails = false;
     QByteArray m_pending;
     QByteArray m_written;

@@ -1,4 +1,5 @@
 #include "support/PtyPeer.h"
+#include "support/ProcessWait.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -10,6 +11,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 PtyPeer::PtyPeer(LineMode mode, QObject *parent) : QObject(parent)
 {
@@ -31,6 +33,19 @@ PtyPeer::PtyPeer(LineMode mode, QObject *parent) : QObject(parent)
     }
     // The slave stays open here too, so the line does not hang up while the
     // code under test closes and reopens its port.
+}
+
+std::unique_ptr<PtyPeer> PtyPeer::withName(const QString &path, LineMode mode)
+{
+    const auto number = [](const QString &slave) { return slave.section('/', -1).toInt(); };
+    std::vector<std::unique_ptr<PtyPeer>> made; // the lower numbers, held while they climb
+    const bool found = QTest::qWaitFor([&] {
+        made.push_back(std::make_unique<PtyPeer>(mode));
+        if (number(made.back()->slavePath()) > number(path))
+            made.clear(); // not free yet: from the lowest again
+        return !made.empty() && made.back()->slavePath() == path;
+    }, kProcessWaitMs);
+    return found ? std::move(made.back()) : nullptr;
 }
 
 PtyPeer::~PtyPeer()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -28,6 +29,10 @@ public:
 
     explicit PtyPeer(LineMode mode = Raw, QObject *parent = nullptr);
     ~PtyPeer() override;
+
+    // A terminal made under that slave path once its number is free again
+    // (the kernel hands out the lowest free one); null when it is not in time.
+    static std::unique_ptr<PtyPeer> withName(const QString &path, LineMode mode);
 
     bool isValid() const { return m_master >= 0; }
     QString errorString() const { return m_error; }
