@@ -72,6 +72,31 @@ QPageLayout queuePage(QPrinter &printer)
     return page;
 }
 
+// What the operator is told of a label that would not lie whole on the
+// printer's label.
+QString doesNotFit(const sLabelFit &fit, int offsetX, int offsetY)
+{
+    if (!fit.placeable)
+        return mwText("The label does not fit the printer's label: the printer's label is too small for the "
+                      "tool label.");
+    return mwText("The label does not fit the printer's label. It lies whole with /Printer/offsetX from %1 to %2 "
+                  "and /Printer/offsetY from %3 to %4 in the settings (now %5 and %6).")
+        .arg(fit.offsetXFrom)
+        .arg(fit.offsetXTo)
+        .arg(fit.offsetYFrom)
+        .arg(fit.offsetYTo)
+        .arg(offsetX)
+        .arg(offsetY);
+}
+
+// An offset read from the settings: one beyond any label is kept within
+// what the layout's arithmetic can count.
+int offsetSetting(const QSettings &settings, const QString &key)
+{
+    constexpr int kFarthest = 1000000;
+    return qBound(-kFarthest, settings.value(key, 0).toInt(), kFarthest);
+}
+
 // A file the painter has finished: there and not empty.
 bool fileComplete(const QString &file)
 {
@@ -174,8 +199,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     spooler.removeEndedRuns();
 
     QSettings &settings = App::kovraSettings();
-    const int offsetX = settings.value(QStringLiteral("/Printer/offsetX"), 0).toInt();
-    const int offsetY = settings.value(QStringLiteral("/Printer/offsetY"), 0).toInt();
+    const int offsetX = offsetSetting(settings, QStringLiteral("/Printer/offsetX"));
+    const int offsetY = offsetSetting(settings, QStringLiteral("/Printer/offsetY"));
     const int delay = settings.value(QStringLiteral("/Printer/Delay"), 4500).toInt();
 
     // The label's file lives only until the spooler holds its own copy: no
@@ -189,6 +214,18 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         leaveBusyState();
         QMessageBoxKovra::critical(window, mwText("Error"), mwText("No printer available"), QMessageBox::Ok);
         return Result::NoPrinter;
+    }
+
+    // Nothing is printed that would not lie whole on the printer's label.
+    const QString footer = LabelPainter::footer(MachineSettings.logoPrint, QDateTime::currentDateTime());
+    const sLabelFit fit = LabelPainter::fit(*printer, label, offsetX, offsetY, footer);
+    if (!fit.fits) {
+        printer.reset();
+        folder.reset();
+        leaveBusyState();
+        QMessageBoxKovra::critical(window, MachineSettings.vendorName, doesNotFit(fit, offsetX, offsetY),
+                                   QMessageBox::Ok);
+        return Result::DoesNotFit;
     }
 
     if (camera && camera->isCapturing()) {
@@ -205,8 +242,7 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         folder.reset();
         return printerProblem();
     }
-    LabelPainter::paint(painter, label, offsetX, offsetY,
-                        LabelPainter::footer(MachineSettings.logoPrint, QDateTime::currentDateTime()));
+    LabelPainter::paint(painter, label, offsetX, offsetY, footer);
     const bool painted = painter.end();
     // The file is complete once the printer has gone.
     printer.reset();
