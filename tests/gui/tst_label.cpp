@@ -899,6 +899,9 @@ void TestLabel::realSpooler_data()
                                                              << problem << 0 << false;
     // The driver's own page and filters: the label printed at its size.
     QTest::newRow("label printer's driver") << "driver" << int(R::Printed) << QString() << 1 << false;
+    // A queue without a driver gets the tool label's page, and the label lies whole there or is not sent.
+    QTest::newRow("queue without a driver, default offsets") << "printer ready at 0 0" << int(R::DoesNotFit)
+                                                             << kOffsetsTold << 0 << false;
     // Held jobs of titles XML takes not as they are (a form feed, a vertical tab, U+FFFE, a surrogate).
     QTest::newRow("odd titles, spooler without job history") << "no history, odd titles" << int(R::Printed)
                                                              << QString() << 1 << true;
@@ -1016,6 +1019,10 @@ void TestLabel::realSpooler()
                                           "lw450.ppd", "-o", "PageSize=w102h252"}));
         qputenv("PRINTER", "LabelWriter450");
     }
+    if (state.endsWith("at 0 0")) {
+        App::kovraSettings().remove("/Printer/offsetX");
+        App::kovraSettings().remove("/Printer/offsetY");
+    }
     const QString lpAnswer = wd->filePath("lp.answer");
     if (state.contains(" lp")) {
         // The spooler takes the job at once and answers lp only after lp's own
@@ -1117,8 +1124,12 @@ void TestLabel::realSpooler()
 
     QCOMPARE(int(got), result);
     QCOMPARE(boxes.boxes().size(), text.isEmpty() ? 0 : 1);
-    if (!text.isEmpty())
-        QCOMPARE(boxes.boxes().first().text, mw(text.toLatin1()));
+    QList<int> told;
+    const QString said = boxes.boxes().value(0).text;
+    QCOMPARE(said, text.isEmpty() ? QString() : filledIn(mw(text.toLatin1()), said, told));
+    QString made;  // a label refused makes no job at all
+    QVERIFY(result != int(LabelPrinter::Result::DoesNotFit) ||
+            (spooler->tool("lpstat", {"-W", "all", "-o"}, &made) && made.isEmpty()));
     // The device would print the killed lp's job at once: it ends unprinted.
     if (killed)
         PROCESS_WAIT_COMPARE(
@@ -1133,7 +1144,8 @@ void TestLabel::realSpooler()
                      !handed.contains(QFile::encodeName(wd->path())), handed.constData());
     QString attributes;
     const QString label = spooler->labels().value(0);
-    if (state == "ready") {  // handed over as painted, on the queue's default page: the 36 x 89 mm label
+    if (state == "ready" || state == "printer ready") {  // handed over as painted, on the queue's default page or,
+                                                           // where the queue tells none, the tool label's: 36 x 89 mm
         QVERIFY(spooler->tool("pdfinfo", {spooler->folder() + '/' + label}, &attributes));
         QVERIFY2(attributes.contains(QRegularExpression("Page size: +101(\\.\\d*)? x 251(\\.\\d*)? pts")),
                  qPrintable(attributes));

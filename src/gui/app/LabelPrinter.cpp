@@ -57,18 +57,27 @@ public:
     bool eventFilter(QObject *, QEvent *e) override { return isOperatorInput(e); }
 };
 
+// The tool label's own page, 36 x 89 mm, with the printable area a label
+// printer's driver gives that label.
+QPageLayout toolLabelPage()
+{
+    return QPageLayout(QPageSize(QSizeF(101.28, 251.04), QPageSize::Point, QStringLiteral("Label 36 x 89 mm"),
+                                 QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(4.32, 16.08, 2.88, 4.32), QPageLayout::Point);
+}
+
 // The queue's default page and printable area, as its driver gives them:
 // given a queue, the toolkit's printer keeps its own starting page, which the
-// driver would shrink onto the label. A queue without a driver tells none:
-// the toolkit's page stays.
+// driver would shrink onto the label. A queue that tells none (no driver
+// here, as one forwarding to a print server whose driver prints) gets the
+// tool label's page, which a driver further on prints at its size.
 QPageLayout queuePage(QPrinter &printer)
 {
     const QPageSize size = QPrinterInfo(printer).defaultPageSize();
+    if (!size.isValid() || !printer.setPageSize(size))
+        return toolLabelPage();
     QPageLayout page = printer.pageLayout();
-    if (size.isValid() && printer.setPageSize(size)) {
-        page = printer.pageLayout();
-        page.setMargins(page.minimumMargins());
-    }
+    page.setMargins(page.minimumMargins());
     return page;
 }
 
