@@ -897,9 +897,13 @@ void TestLabel::realSpooler_data()
     QTest::newRow("held label of a run that ended") << "ended run, other" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("job-state request in the working folder") << "stuck, request file" << int(R::PrinterProblem)
                                                              << problem << 0 << false;
-    // The driver's own page and filters: the label printed at its size.
-    QTest::newRow("label printer's driver") << "driver" << int(R::Printed) << QString() << 1 << false;
-    // A queue without a driver gets the tool label's page, and the label lies whole there or is not sent.
+    // The driver's own page and filters to its last: the label printed at its size, or nothing sent where it
+    // would not lie whole; a queue without a driver gets the tool label's page.
+    QTest::newRow("label printer's driver") << "driver w102h252" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("label printer's driver, default offsets") << "driver w102h252 at 0 0" << int(R::DoesNotFit)
+                                                             << kOffsetsTold << 0 << false;
+    QTest::newRow("label printer's driver, 28 x 89 mm label") << "driver w79h252" << int(R::DoesNotFit) << kTooSmall
+                                                              << 0 << false;
     QTest::newRow("queue without a driver, default offsets") << "printer ready at 0 0" << int(R::DoesNotFit)
                                                              << kOffsetsTold << 0 << false;
     // Held jobs of titles XML takes not as they are (a form feed, a vertical tab, U+FFFE, a surrogate).
@@ -1012,11 +1016,11 @@ void TestLabel::realSpooler()
                                           "printer-error-policy=" + QString(aborts ? "abort-job" : "stop-printer")}));
         qputenv("PRINTER", "LabelWriter2");
     }
-    if (state == "driver") {  // the label printer's page and filters (run as the spooler's user), the raster read back
-        QVERIFY(spooler->tool("sh", {"-c", "/usr/lib/cups/driver/dymo cat dymo:0/cups/model/lw450.ppd | sed s/raster2dymolw/"
-                                           "rastertopdf/ >lw450.ppd && chgrp lp \"$0\" && chmod 0710 \"$0\"", spooler->state()}));
+    if (state.startsWith("driver")) {  // the label printer's PPD and filters (run as the spooler's user) on that label
+        QVERIFY(spooler->tool("sh", {"-c", "/usr/lib/cups/driver/dymo cat dymo:0/cups/model/lw450.ppd >lw450.ppd && "
+                                           "chgrp lp \"$0\" && chmod 0710 \"$0\"", spooler->state()}));
         QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter450", "-E", "-v", "labelpdf:" + spooler->folder(), "-P",
-                                          "lw450.ppd", "-o", "PageSize=w102h252"}));
+                                          "lw450.ppd", "-o", "PageSize=" + state.section(' ', 1, 1)}));
         qputenv("PRINTER", "LabelWriter450");
     }
     if (state.endsWith("at 0 0")) {
@@ -1150,9 +1154,11 @@ void TestLabel::realSpooler()
         QVERIFY2(attributes.contains(QRegularExpression("Page size: +101(\\.\\d*)? x 251(\\.\\d*)? pts")),
                  qPrintable(attributes));
     }
-    if (state == "driver") {  // whole at its size: 300 painter units along the label, 119 to 126 across
-        QVERIFY(spooler->tool("pdftoppm", {"-r", "300", "-png", "-singlefile", spooler->folder() + '/' + label, "printed"}));
-        const QSizeF printed = QSizeF(inkBox(QImage("printed.png")).size()) * QPrinter(QPrinter::ScreenResolution).resolution() / 300;
+    if (state == "driver w102h252") {  // the printer's own lines read back: whole at its size, 300 painter units along
+                                       // the label, 119 to 126 across
+        const QImage dots = labelPrinterDots(TestWorkDir::readFile(spooler->folder() + '/' + label));
+        QVERIFY(saveScreenshot(dots, "label-printer-dots"));
+        const QSizeF printed = QSizeF(inkBox(dots).size()) * QPrinter(QPrinter::ScreenResolution).resolution() / 300;
         QVERIFY2(qAbs(printed.height() - 300) <= 3 && qAbs(printed.width() - 122.5) <= 3.5,
                  qPrintable(QString("%1 x %2 units").arg(printed.width()).arg(printed.height())));
     }
