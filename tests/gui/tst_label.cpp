@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -39,6 +40,11 @@ const QByteArray kOther = "LabelWriter-450 is ready\n"
                           "Rank    Owner   Job     File(s)                         Total Size\n"
                           "1st     root    18      other                           1024 bytes\n";
 const QByteArray kBoth = kOther + "2nd     root    17      label                           2048 bytes\n";
+// What a label that would not lie whole on the printer's label is refused with.
+const QString kOffsetsTold = "The label does not fit the printer's label. It lies whole with /Printer/offsetX from %1 "
+                             "to %2 and /Printer/offsetY from %3 to %4 in the settings (now %5 and %6).";
+const QString kTooSmall = "The label does not fit the printer's label: the printer's label is too small for the tool "
+                          "label.";
 
 // A printer that keeps what is painted on it, or none at all.
 class TestLabelPrinter : public LabelPrinter
@@ -98,6 +104,32 @@ sLabelData toolLabel()
 
 // Main window's translation context for the message texts.
 QString mw(const char *text) { return QCoreApplication::translate("MainWindow", text); }
+
+// The message filled in with the numbers text tells, in their order.
+QString filledIn(QString message, const QString &text, QList<int> &told)
+{
+    QRegularExpressionMatchIterator numbers = QRegularExpression("-?\\d+").globalMatch(text);
+    while (numbers.hasNext())
+        told << numbers.next().captured().toInt();
+    for (const int n : qAsConst(told))
+        message = message.arg(n);
+    return message;
+}
+
+// Every text painted on the device, as its face's outlines, and every
+// rectangle with its pen lie within the device.
+bool inkWithin(const RecordingPaintDevice &device)
+{
+    QPainterPath ink;
+    for (const RecordingPaintDevice::Text &t : device.texts) {
+        QPainterPath outline;
+        outline.addText(t.baseline, QFont(t.font, &device), t.text);
+        ink.addPath(t.transform.map(outline));
+    }
+    for (const RecordingPaintDevice::Rect &r : device.rects)
+        ink.addRect(r.transform.mapRect(r.rect.adjusted(-0.5, -0.5, 0.5, 0.5)));
+    return QRectF(0, 0, device.width(), device.height()).contains(ink.boundingRect());
+}
 
 // Bounding box of the dark pixels of an image.
 QRect inkBox(const QImage &image)
@@ -179,6 +211,9 @@ void TestLabel::init()
     wd = std::make_unique<TestWorkDir>();
     App::resetKovraSettings();
     App::kovraSettings().setValue("/Printer/Delay", 0);
+    // The whole label on the label queue's page, as the demo prints it.
+    App::kovraSettings().setValue("/Printer/offsetX", -35);
+    App::kovraSettings().setValue("/Printer/offsetY", -36);
     MachineSettings.printing = false;
     MachineSettings.ClearLabelMode = 0;
     MachineSettings.vendorName = "VendorX";
@@ -574,21 +609,34 @@ void TestLabel::printSettings_data()
     QTest::addColumn<int>("offsetX");
     QTest::addColumn<int>("offsetY");
     QTest::addColumn<int>("delay");
+    QTest::addColumn<QSize>("page");       // the printer's printable area, in its dots (96 per inch)
+    QTest::addColumn<QString>("refused");  // the box where the label would not lie whole there
 
-    QTest::newRow("default offsets") << 0 << 0 << -1;
-    QTest::newRow("offsets") << -40 << 12 << -1;
-    QTest::newRow("delay") << 5 << 0 << 600;
+    // The footer starts left of the printable area.
+    QTest::newRow("default offsets") << 0 << 0 << -1 << QSize(600, 600) << kOffsetsTold;
+    QTest::newRow("offsets") << -40 << 12 << -1 << QSize(600, 600) << QString();
+    QTest::newRow("delay") << -35 << 0 << 600 << QSize(600, 600) << QString();
+    // Printable areas of labels in whole dots: 36 x 89 mm, 28 x 89 mm, a shorter one.
+    QTest::newRow("36 x 89 mm label, default offsets") << 0 << 0 << -1 << QSize(126, 308) << kOffsetsTold;
+    QTest::newRow("36 x 89 mm label, the demo's offsets") << -35 << -36 << -1 << QSize(126, 308) << QString();
+    QTest::newRow("28 x 89 mm label") << -35 << -36 << -1 << QSize(96, 308) << kTooSmall;
+    QTest::newRow("label shorter than the layout") << -35 << -36 << -1 << QSize(126, 290) << kTooSmall;
 }
 
 // A print reads the offsets and the longest wait for its job from the
-// settings, and signs the label with the vendor's text.
+// settings, and signs the label with the vendor's text. A label that would
+// not lie whole on the printable area is not painted: the offsets told put it
+// there whole, and not one further.
 void TestLabel::printSettings()
 {
     QFETCH(int, offsetX);
     QFETCH(int, offsetY);
     QFETCH(int, delay);
+    QFETCH(QSize, page);
+    QFETCH(QString, refused);
 
     QSettings &settings = App::kovraSettings();
+    settings.remove("/Printer");
     if (offsetX)
         settings.setValue("/Printer/offsetX", offsetX);
     if (offsetY)
@@ -602,22 +650,43 @@ void TestLabel::printSettings()
         fake.jobState("processing");
     MessageBoxRecorder boxes;
     TestLabelPrinter printer(nullptr, nullptr, nullptr, nullptr, nullptr);
+    printer.device = std::make_shared<RecordingPaintDevice>(page);
 
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(printer.print(toolLabel()),
-             delay > 0 ? LabelPrinter::Result::PrinterProblem : LabelPrinter::Result::Printed);
+    QCOMPARE(printer.print(toolLabel()), !refused.isEmpty() ? LabelPrinter::Result::DoesNotFit
+                                         : delay > 0        ? LabelPrinter::Result::PrinterProblem
+                                                            : LabelPrinter::Result::Printed);
     if (delay > 0)
         QVERIFY(timer.elapsed() >= delay);
+    // The settings of the printer are only read.
+    QCOMPARE(settings.contains("/Printer/offsetX"), offsetX != 0);
+    QCOMPARE(settings.contains("/Printer/offsetY"), offsetY != 0);
+    QList<int> told;
+    const QString said = boxes.boxes().value(0).text;
+    if (!refused.isEmpty())
+        QCOMPARE(said, filledIn(mw(refused.toLatin1()), said, told));
+    QCOMPARE(printer.device->begins, refused.isEmpty() ? 1 : 0);
+    QVERIFY(told.isEmpty() || told.mid(4) == QList<int>({offsetX, offsetY}));
+    const QString stamp = LabelPainter::footer("Made here", QDateTime::currentDateTime());
+    for (int end = 0; end < 2 && !told.isEmpty(); ++end) {  // the lowest offsets told, then the highest
+        RecordingPaintDevice placed(page);
+        const auto fitsAt = [&](int x, int y) { return LabelPainter::fit(placed, toolLabel(), x, y, stamp).fits; };
+        const int x = told[end], y = told[2 + end], further = end ? 1 : -1;
+        QVERIFY(fitsAt(x, y) && !fitsAt(x + further, y) && !fitsAt(x, y + further));
+        QPainter painter(&placed);
+        LabelPainter::paint(painter, toolLabel(), x, y, stamp);
+        QVERIFY(painter.end() && inkWithin(placed));
+    }
+    if (!refused.isEmpty())
+        return;
+    QVERIFY(inkWithin(*printer.device));
 
     const RecordingPaintDevice::Text *x = printer.device->find("X");
     QVERIFY(x);
     QCOMPARE(x->baseline, QPointF(offsetY + 40, offsetX - 75 + 55));
     const QString footer = printer.device->texts.last().text;
     QVERIFY2(footer.startsWith("Made here " + QDate::currentDate().toString(Qt::TextDate) + ' '), qPrintable(footer));
-    // The settings of the printer are only read.
-    QCOMPARE(settings.contains("/Printer/offsetX"), offsetX != 0);
-    QCOMPARE(settings.contains("/Printer/offsetY"), offsetY != 0);
 }
 
 void TestLabel::layout_data()
@@ -828,8 +897,15 @@ void TestLabel::realSpooler_data()
     QTest::newRow("held label of a run that ended") << "ended run, other" << int(R::Printed) << QString() << 1 << true;
     QTest::newRow("job-state request in the working folder") << "stuck, request file" << int(R::PrinterProblem)
                                                              << problem << 0 << false;
-    // The driver's own page and filters: the label printed at its size.
-    QTest::newRow("label printer's driver") << "driver" << int(R::Printed) << QString() << 1 << false;
+    // The driver's own page and filters to its last: the label printed at its size, or nothing sent where it
+    // would not lie whole; a queue without a driver gets the tool label's page.
+    QTest::newRow("label printer's driver") << "driver w102h252" << int(R::Printed) << QString() << 1 << false;
+    QTest::newRow("label printer's driver, default offsets") << "driver w102h252 at 0 0" << int(R::DoesNotFit)
+                                                             << kOffsetsTold << 0 << false;
+    QTest::newRow("label printer's driver, 28 x 89 mm label") << "driver w79h252" << int(R::DoesNotFit) << kTooSmall
+                                                              << 0 << false;
+    QTest::newRow("queue without a driver, default offsets") << "printer ready at 0 0" << int(R::DoesNotFit)
+                                                             << kOffsetsTold << 0 << false;
     // Held jobs of titles XML takes not as they are (a form feed, a vertical tab, U+FFFE, a surrogate).
     QTest::newRow("odd titles, spooler without job history") << "no history, odd titles" << int(R::Printed)
                                                              << QString() << 1 << true;
@@ -940,14 +1016,16 @@ void TestLabel::realSpooler()
                                           "printer-error-policy=" + QString(aborts ? "abort-job" : "stop-printer")}));
         qputenv("PRINTER", "LabelWriter2");
     }
-    if (state == "driver") {  // the label printer's page and filters (run as the spooler's user), the raster read back
-        QVERIFY(spooler->tool("sh", {"-c", "/usr/lib/cups/driver/dymo cat dymo:0/cups/model/lw450.ppd | sed s/raster2dymolw/"
-                                           "rastertopdf/ >lw450.ppd && chgrp lp \"$0\" && chmod 0710 \"$0\"", spooler->state()}));
+    if (state.startsWith("driver")) {  // the label printer's PPD and filters (run as the spooler's user) on that label
+        QVERIFY(spooler->tool("sh", {"-c", "/usr/lib/cups/driver/dymo cat dymo:0/cups/model/lw450.ppd >lw450.ppd && "
+                                           "chgrp lp \"$0\" && chmod 0710 \"$0\"", spooler->state()}));
         QVERIFY(spooler->tool("lpadmin", {"-p", "LabelWriter450", "-E", "-v", "labelpdf:" + spooler->folder(), "-P",
-                                          "lw450.ppd", "-o", "PageSize=w102h252"}));
+                                          "lw450.ppd", "-o", "PageSize=" + state.section(' ', 1, 1)}));
         qputenv("PRINTER", "LabelWriter450");
-        App::kovraSettings().setValue("/Printer/offsetX", -34);
-        App::kovraSettings().setValue("/Printer/offsetY", -36);
+    }
+    if (state.endsWith("at 0 0")) {
+        App::kovraSettings().remove("/Printer/offsetX");
+        App::kovraSettings().remove("/Printer/offsetY");
     }
     const QString lpAnswer = wd->filePath("lp.answer");
     if (state.contains(" lp")) {
@@ -1050,8 +1128,12 @@ void TestLabel::realSpooler()
 
     QCOMPARE(int(got), result);
     QCOMPARE(boxes.boxes().size(), text.isEmpty() ? 0 : 1);
-    if (!text.isEmpty())
-        QCOMPARE(boxes.boxes().first().text, mw(text.toLatin1()));
+    QList<int> told;
+    const QString said = boxes.boxes().value(0).text;
+    QCOMPARE(said, text.isEmpty() ? QString() : filledIn(mw(text.toLatin1()), said, told));
+    QString made;  // a label refused makes no job at all
+    QVERIFY(result != int(LabelPrinter::Result::DoesNotFit) ||
+            (spooler->tool("lpstat", {"-W", "all", "-o"}, &made) && made.isEmpty()));
     // The device would print the killed lp's job at once: it ends unprinted.
     if (killed)
         PROCESS_WAIT_COMPARE(
@@ -1066,14 +1148,17 @@ void TestLabel::realSpooler()
                      !handed.contains(QFile::encodeName(wd->path())), handed.constData());
     QString attributes;
     const QString label = spooler->labels().value(0);
-    if (state == "ready") {  // handed over as painted, on the queue's default page: the 36 x 89 mm label
+    if (state == "ready" || state == "printer ready") {  // handed over as painted, on the queue's default page or,
+                                                           // where the queue tells none, the tool label's: 36 x 89 mm
         QVERIFY(spooler->tool("pdfinfo", {spooler->folder() + '/' + label}, &attributes));
         QVERIFY2(attributes.contains(QRegularExpression("Page size: +101(\\.\\d*)? x 251(\\.\\d*)? pts")),
                  qPrintable(attributes));
     }
-    if (state == "driver") {  // whole at its size: 300 painter units along the label, 119 to 126 across
-        QVERIFY(spooler->tool("pdftoppm", {"-r", "300", "-png", "-singlefile", spooler->folder() + '/' + label, "printed"}));
-        const QSizeF printed = QSizeF(inkBox(QImage("printed.png")).size()) * QPrinter(QPrinter::ScreenResolution).resolution() / 300;
+    if (state == "driver w102h252") {  // the printer's own lines read back: whole at its size, 300 painter units along
+                                       // the label, 119 to 126 across
+        const QImage dots = labelPrinterDots(TestWorkDir::readFile(spooler->folder() + '/' + label));
+        QVERIFY(saveScreenshot(dots, "label-printer-dots"));
+        const QSizeF printed = QSizeF(inkBox(dots).size()) * QPrinter(QPrinter::ScreenResolution).resolution() / 300;
         QVERIFY2(qAbs(printed.height() - 300) <= 3 && qAbs(printed.width() - 122.5) <= 3.5,
                  qPrintable(QString("%1 x %2 units").arg(printed.width()).arg(printed.height())));
     }
@@ -1109,9 +1194,6 @@ void TestLabel::printedValuesWhole()
         QFont::insertSubstitution("Courier new", face);
     // The print ends when its job has, however long the spooler takes.
     App::kovraSettings().setValue("/Printer/Delay", kProcessWaitMs);
-    // The whole label on the queue's label page, as the demo prints it.
-    App::kovraSettings().setValue("/Printer/offsetX", -34);
-    App::kovraSettings().setValue("/Printer/offsetY", -36);
     sLabelData label = toolLabel();
     label.x = "25.260";
     label.z = "98.095";
@@ -1139,12 +1221,12 @@ void TestLabel::printedValuesWhole()
     // The painter's unit on the page: the printer paints at the screen's resolution.
     const qreal unit = qreal(dpi) / QPrinter(QPrinter::ScreenResolution).resolution();
     // The ink's top right corner is the bar's corner: layout (x0, y0 - 15) with
-    // x0 = 4 and y0 = -109, a layout point (x, y) lands on the device at (-y, x).
+    // x0 = 4 and y0 = -110 (the demo's offsets), a layout point (x, y) lands on the device at (-y, x).
     const QRect ink = paintedInk(page, page.rect());
     QVERIFY(!ink.isEmpty());
-    const QPointF corner(ink.right() + 1 - 124 * unit, ink.top() - 4 * unit);
+    const QPointF corner(ink.right() + 1 - 125 * unit, ink.top() - 4 * unit);
     auto onPage = [&](qreal x, qreal y) { return corner + QPointF(-y, x) * unit; };
-    const int y0 = -109, x0 = 4;
+    const int y0 = -110, x0 = 4;
     // Both value boxes, grown across the label towards the line above and the footer.
     const QRectF values = QRectF(onPage(x0 + 35, y0 + 92), onPage(x0 + 200, y0 + 25)).normalized();
     const QList<QRect> marks = inkMarks(page, values.toAlignedRect());

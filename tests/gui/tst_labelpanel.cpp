@@ -111,6 +111,9 @@ void TestLabelPanel::build()
     writeSettings({{"/camera/XCalibration", 0.01},
                    {"/camera/ZCalibration", 0.01},
                    {"/Printer/Delay", 0},
+                   // The whole label on the printer's page, as the demo prints it.
+                   {"/Printer/offsetX", -35},
+                   {"/Printer/offsetY", -36},
                    // Panels move at once, so their state can be read right after a change.
                    {"/Machine/disableAnimation", true}});
     openWindow();
@@ -285,6 +288,8 @@ void TestLabelPanel::printFromPanel_data()
     QTest::newRow("radius, kept") << false << 0 << false;
     QTest::newRow("diameter, cleared") << true << 1 << true;
     QTest::newRow("asked, yes") << false << 2 << true;
+    // Its footer left of the printable area: not painted.
+    QTest::newRow("past the printer's label, kept") << false << 1 << false;
 }
 
 // The print button prints the panel's fields with the machine's name and no
@@ -318,7 +323,15 @@ void TestLabelPanel::printFromPanel()
         stoppedWhilePainting = !m_w->cameraDevice()->isCapturing();
         cursorWhilePainting = cursor();
     };
+    if (clearMode == 1 && !cleared)  // kept where they clear at once: a label refused
+        App::kovraSettings().setValue("/Printer/offsetX", 0);
     ui->tbLabelPrint->click();
+    if (m_printer->begins == 0) {
+        QVERIFY(m_boxes.size() == 1 && m_boxes.first().text.startsWith("The label does not fit the printer's label."));
+        QVERIFY(m_w->cameraDevice()->isRunning() && ui->tbLabelPrint->isEnabled() && !MachineSettings.printing);
+        QCOMPARE(fields(), QStringList({"12", "C-77", "25.400", "-103.125", "35.00", "0.400"}));
+        return;
+    }
 
     QCOMPARE(m_printer->begins, 1);
     QVERIFY(stoppedWhilePainting);

@@ -449,11 +449,15 @@ int main(int argc, char *argv[])
     // The demo's label printer prints on the 36 x 89 mm label: offsets that
     // put the whole label on its printable area (the layout starts above it
     // and runs past its end), at the 96 to 100 dots per inch of a screen.
-    // A demo made before kept the offset of the sheet it printed on.
+    // A demo made before kept the offset of the sheet it printed on, or the
+    // offset across that left room for no letter below the footer's line at
+    // 96 dots per inch.
     if (!s.contains(QStringLiteral("/Printer/offsetY")) && s.value(QStringLiteral("/Printer/offsetX")).toInt() == -40)
         s.remove(QStringLiteral("/Printer/offsetX"));
+    if (s.value(QStringLiteral("/Printer/offsetX")).toInt() == -34 && s.value(QStringLiteral("/Printer/offsetY")).toInt() == -36)
+        s.remove(QStringLiteral("/Printer/offsetX"));
     if (!s.contains(QStringLiteral("/Printer/offsetX")))
-        s.setValue(QStringLiteral("/Printer/offsetX"), -34);
+        s.setValue(QStringLiteral("/Printer/offsetX"), -35);
     if (!s.contains(QStringLiteral("/Printer/offsetY")))
         s.setValue(QStringLiteral("/Printer/offsetY"), -36);
     // The tooling-table list offers the post-processor.

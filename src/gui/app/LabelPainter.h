@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QPaintDevice;
 class QPainter;
-class QRect;
 
 // What one tool label shows. The values come already formatted by the caller.
 struct sLabelData
@@ -25,6 +25,20 @@ struct sLabelData
     bool isBlank() const;
 };
 
+// Whether the painted label lies whole on a device's printable area, and the
+// offsets ("/Printer/offsetX", "/Printer/offsetY") that put it there whole.
+struct sLabelFit
+{
+    bool fits = false;
+    // False where no offsets put it there: the printable area is smaller
+    // than the label. Otherwise the offsets that do, both ends included.
+    bool placeable = false;
+    int offsetXFrom = 0;
+    int offsetXTo = 0;
+    int offsetYFrom = 0;
+    int offsetYTo = 0;
+};
+
 // Paints the adhesive tool label. The painter is turned by 90 degrees first,
 // so the label runs along the printer's paper feed: a layout point (x, y)
 // lands on the device point (-y, x) and the label occupies negative layout y.
@@ -35,9 +49,12 @@ public:
     static void paint(QPainter &painter, const sLabelData &label, int offsetX, int offsetY,
                       const QString &footer);
 
+    // Holds what paint puts on the device (each text's line and ink in the
+    // face the device takes, the bar with its pen), at those offsets,
+    // against the device's printable area; paints nothing.
+    static sLabelFit fit(const QPaintDevice &device, const sLabelData &label, int offsetX, int offsetY,
+                         const QString &footer);
+
     // The footer line: the vendor's label text, then the date and the time.
     static QString footer(const QString &logoText, const QDateTime &when);
-
-private:
-    static void drawValue(QPainter &painter, const QRect &box, const QString &value);
 };

@@ -57,19 +57,53 @@ public:
     bool eventFilter(QObject *, QEvent *e) override { return isOperatorInput(e); }
 };
 
+// The tool label's own page, 36 x 89 mm, with the printable area a label
+// printer's driver gives that label.
+QPageLayout toolLabelPage()
+{
+    return QPageLayout(QPageSize(QSizeF(101.28, 251.04), QPageSize::Point, QStringLiteral("Label 36 x 89 mm"),
+                                 QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(4.32, 16.08, 2.88, 4.32), QPageLayout::Point);
+}
+
 // The queue's default page and printable area, as its driver gives them:
 // given a queue, the toolkit's printer keeps its own starting page, which the
-// driver would shrink onto the label. A queue without a driver tells none:
-// the toolkit's page stays.
+// driver would shrink onto the label. A queue that tells none (no driver
+// here, as one forwarding to a print server whose driver prints) gets the
+// tool label's page, which a driver further on prints at its size.
 QPageLayout queuePage(QPrinter &printer)
 {
     const QPageSize size = QPrinterInfo(printer).defaultPageSize();
+    if (!size.isValid() || !printer.setPageSize(size))
+        return toolLabelPage();
     QPageLayout page = printer.pageLayout();
-    if (size.isValid() && printer.setPageSize(size)) {
-        page = printer.pageLayout();
-        page.setMargins(page.minimumMargins());
-    }
+    page.setMargins(page.minimumMargins());
     return page;
+}
+
+// What the operator is told of a label that would not lie whole on the
+// printer's label.
+QString doesNotFit(const sLabelFit &fit, int offsetX, int offsetY)
+{
+    if (!fit.placeable)
+        return mwText("The label does not fit the printer's label: the printer's label is too small for the "
+                      "tool label.");
+    return mwText("The label does not fit the printer's label. It lies whole with /Printer/offsetX from %1 to %2 "
+                  "and /Printer/offsetY from %3 to %4 in the settings (now %5 and %6).")
+        .arg(fit.offsetXFrom)
+        .arg(fit.offsetXTo)
+        .arg(fit.offsetYFrom)
+        .arg(fit.offsetYTo)
+        .arg(offsetX)
+        .arg(offsetY);
+}
+
+// An offset read from the settings: one beyond any label is kept within
+// what the layout's arithmetic can count.
+int offsetSetting(const QSettings &settings, const QString &key)
+{
+    constexpr int kFarthest = 1000000;
+    return qBound(-kFarthest, settings.value(key, 0).toInt(), kFarthest);
 }
 
 // A file the painter has finished: there and not empty.
@@ -174,8 +208,8 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
     spooler.removeEndedRuns();
 
     QSettings &settings = App::kovraSettings();
-    const int offsetX = settings.value(QStringLiteral("/Printer/offsetX"), 0).toInt();
-    const int offsetY = settings.value(QStringLiteral("/Printer/offsetY"), 0).toInt();
+    const int offsetX = offsetSetting(settings, QStringLiteral("/Printer/offsetX"));
+    const int offsetY = offsetSetting(settings, QStringLiteral("/Printer/offsetY"));
     const int delay = settings.value(QStringLiteral("/Printer/Delay"), 4500).toInt();
 
     // The label's file lives only until the spooler holds its own copy: no
@@ -189,6 +223,18 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         leaveBusyState();
         QMessageBoxKovra::critical(window, mwText("Error"), mwText("No printer available"), QMessageBox::Ok);
         return Result::NoPrinter;
+    }
+
+    // Nothing is printed that would not lie whole on the printer's label.
+    const QString footer = LabelPainter::footer(MachineSettings.logoPrint, QDateTime::currentDateTime());
+    const sLabelFit fit = LabelPainter::fit(*printer, label, offsetX, offsetY, footer);
+    if (!fit.fits) {
+        printer.reset();
+        folder.reset();
+        leaveBusyState();
+        QMessageBoxKovra::critical(window, MachineSettings.vendorName, doesNotFit(fit, offsetX, offsetY),
+                                   QMessageBox::Ok);
+        return Result::DoesNotFit;
     }
 
     if (camera && camera->isCapturing()) {
@@ -205,8 +251,7 @@ LabelPrinter::Result LabelPrinter::print(const sLabelData &label)
         folder.reset();
         return printerProblem();
     }
-    LabelPainter::paint(painter, label, offsetX, offsetY,
-                        LabelPainter::footer(MachineSettings.logoPrint, QDateTime::currentDateTime()));
+    LabelPainter::paint(painter, label, offsetX, offsetY, footer);
     const bool painted = painter.end();
     // The file is complete once the printer has gone.
     printer.reset();

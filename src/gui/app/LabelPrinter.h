@@ -31,6 +31,7 @@ public:
         NotReady,        // the spooler does not report the label printer ready and taking jobs: warned
         Busy,            // a print is running: nothing done
         NoPrinter,       // no default printer: warned
+        DoesNotFit,      // would not lie whole on the printer's label: told which offsets place it, nothing printed
         PrinterProblem,  // not painted, not taken, aborted or canceled, or not completed within the delay (removed): warned
         Printed          // completed, or gone from a spooler that keeps no record of finished jobs
     };

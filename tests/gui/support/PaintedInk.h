@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 
+class QByteArray;
 class QImage;
 
 // What was painted in area of a rendered picture: the smallest rectangle
@@ -16,3 +17,10 @@ QRect paintedInk(const QImage &image, const QRect &area);
 // than three pixels left out. A glyph cut at a box loses its lower marks (a
 // decimal point) and height, whatever the face.
 QList<QRect> inkMarks(const QImage &image, const QRect &area);
+
+// The dots a label printer's driver sends it, a row a line of its feed, black
+// on white: ESC B n (n bytes of the line skipped), ESC D n (bytes a line),
+// SYN and a line's bytes, ETB and a line's runs (a byte a run: its top bit the
+// dot, the rest its length less one), ESC f 1 n (n blank lines); the other ESC
+// commands set the printer up. Null where the data holds anything else.
+QImage labelPrinterDots(const QByteArray &data);
