@@ -1043,6 +1043,7 @@ void TestMainWindow::silentBoard_data()
     QTest::newRow("brake button") << "board" << "brake";
     QTest::newRow("index button") << "board" << "index";
     QTest::newRow("clamp button") << "board" << "clamp button";
+    QTest::newRow("run-out test button") << "board" << "run-out test";
     // The places that take the camera's part refuse as well while it delivers nothing.
     QTest::newRow("camera: read-outs") << "camera" << "clamp";
     QTest::newRow("camera: label panel GET X") << "camera" << "GET X";
@@ -1195,7 +1196,7 @@ void TestMainWindow::silentBoard()
         m_w->PressedSetC();
     } else if (place == "incremental C") {
         ui->tbAIC->click();
-    } else if (place == "brake" || place == "index" || place == "clamp button") {
+    } else if (place == "brake" || place == "index" || place == "clamp button" || place == "run-out test") {
         QAbstractButton *pulse = place == "brake" ? ui->tbBrake : place == "index" ? ui->tbIndex : ui->tbTestRnOut;
         m_board->frames.clear();
         pulse->click();

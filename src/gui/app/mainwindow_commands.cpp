@@ -345,6 +345,9 @@ void MainWindow::slotTestRnOut(bool on)
 {
     if (MachineSettings.isPivra)
         return;
+    // A test started on a silent board would read no board; a stop always ends it.
+    if (on && !boardTakesPress(ui->tbTestRnOut))
+        return;
     setVacuumImage(0);
     animator.setStatus(QStringLiteral("vacuumPanel"), on);
     ui->tbBrake->setEnabled(!on);
