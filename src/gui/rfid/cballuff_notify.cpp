@@ -2,14 +2,12 @@
 #include "rfid/cballuff.h"
 
 #include <QDeadlineTimer>
-#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include <climits>
 #include <cstdio>
 
-#include "shared/HostLookup.h"
+#include "shared/HostConnector.h"
 #include "shared/IniText.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
@@ -34,34 +32,21 @@ QString ipText(const QString &address)
     return text;
 }
 
-// Connects to the first of the host's addresses that takes the connection,
-// its name looked up within the same time as the connection itself. An
-// address refused before another takes the connection is no failure of the
-// report: only the last attempt may signal one.
-bool connectWithin(QTcpSocket &socket, const QString &host, quint16 port, QDeadlineTimer deadline)
-{
-    // A report whose write timed out may still be closing: the next report
-    // would be refused on it and lost.
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.abort();
-    const QList<QHostAddress> addresses = HostLookup::addresses(host, deadline);
-    for (int i = 0; i < addresses.size(); ++i) {
-        const bool last = i + 1 == addresses.size();
-        const QSignalBlocker quiet(last ? nullptr : &socket);
-        socket.connectToHost(addresses.at(i), port, QIODevice::ReadWrite);
-        if (socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), INT_MAX))))
-            return true;
-        if (!last)
-            socket.abort();
-    }
-    return false;
-}
-
 } // namespace
 
 void cBalluffUI::sendTcpMessage()
 {
     const IniText s(layoutPath(), IniText::Utf8);
+    if (!s.wasRead()) {
+        // No report can be made, where one was asked for when the layout
+        // was loaded (a file taken away, no descriptor left).
+        if (!layout.SockAddress.isEmpty() && layout.SockNotifyError)
+            QMessageBoxKovra::critical(nullptr, tr("Connection error"),
+                                       tr("Report to %1 not sent: the tag layout %2 cannot be read")
+                                           .arg(layout.SockAddress, layoutPath()),
+                                       QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
     const QString address = s.value(QStringLiteral("/SETTINGS/SockAddress"));
     if (address.isEmpty())
         return;
@@ -108,7 +93,7 @@ void cBalluffUI::sendTcpMessage()
     // The socket's own wait would look a name up on this thread without a
     // bound: a name that does not resolve within SockConnDelay is a
     // connection that did not come.
-    if (connectWithin(*tcpSocket, address, quint16(port), QDeadlineTimer(connDelay))) {
+    if (HostConnector::connectWithin(*tcpSocket, address, quint16(port), QDeadlineTimer(connDelay))) {
         tcpSocket->write(frame);
         if (!tcpSocket->waitForBytesWritten(writeDelay) && notifyError)
             QMessageBoxKovra::critical(nullptr, tr("Connection error"),
