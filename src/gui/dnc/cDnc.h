@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QTcpSocket>
+
+#include "shared/HostConnector.h"
 #include <QTimer>
 #include <QSqlRecord>
 #include <QString>
@@ -105,6 +107,7 @@ private:
     QStringList fieldProblems(int i, bool *uncarried);
     QVariant rawValue(const DatiDnc &f) const;
     void openConnection();
+    void tellConnectionError(const QString &reason);
     bool receive(const QByteArray &bytes);
     void takeReplies();
     bool takeReply();
@@ -147,6 +150,9 @@ private:
 
     // Exchange with the CNC-side server.
     QTcpSocket socket;
+    // Looks the server's name up and connects, the socket getting the
+    // connection made: the program's end never waits for a lookup.
+    HostConnector connector{&socket};
     QTimer timer;
     DncProtocol::ReplyBuffer receiveBuffer;
     bool acknowledged = false;
