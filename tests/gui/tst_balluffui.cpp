@@ -1234,20 +1234,24 @@ private slots:
     {
         QTest::addColumn<int>("reports");
         QTest::addColumn<bool>("gone"); // the layout file taken away once loaded
+        QTest::addColumn<int>("fields");
         QTest::addColumn<QString>("box");
-        QTest::newRow("30 reports, lookup never answers") << 30 << false << "Connection timeout customer.invalid:7";
+        QTest::newRow("30 reports, lookup never answers") << 30 << false << 36 << "Connection timeout customer.invalid:7";
         QTest::newRow("layout gone")
-            << 1 << true << "Report to customer.invalid not sent: the tag layout ./balluff/t%1.ini cannot be read";
+            << 1 << true << 36 << "Report to customer.invalid not sent: the tag layout ./balluff/t%1.ini cannot be read";
+        QTest::newRow("35 fields")
+            << 1 << false << 35 << "Report to customer.invalid not sent: the tag layout has 35 fields, the report needs 36";
     }
     void reportsNotMade()
     {
         QFETCH(int, reports);
         QFETCH(bool, gone);
+        QFETCH(int, fields);
         QFETCH(QString, box);
         const auto resolver = scriptedResolver("customer.invalid", {"127.0.0.1"}, true);
         MessageBoxRecorder rec;
         QList<QByteArray> list;
-        for (int i = 0; i < 36; ++i)
+        for (int i = 0; i < fields; ++i)
             list << "Label=f\nAddress=" + QByteArray::number(i) + "\nByteLength=1\nType=UBIN";
         QVERIFY(open("Customer=Vuzedu\nSockAddress=customer.invalid\nSockPort=7\nSockConnDelay=20\nSockNotifyError=true",
                      list));

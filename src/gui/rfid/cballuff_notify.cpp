@@ -36,15 +36,19 @@ QString ipText(const QString &address)
 
 void cBalluffUI::sendTcpMessage()
 {
+    // A report that cannot be made is told where the layout asks for failures.
+    const auto notMade = [](bool notify, const QString &to, const QString &why) {
+        if (notify)
+            QMessageBoxKovra::critical(nullptr, tr("Connection error"), tr("Report to %1 not sent: %2").arg(to, why),
+                                       QMessageBox::Ok, QMessageBox::NoButton);
+    };
     const IniText s(layoutPath(), IniText::Utf8);
     if (!s.wasRead()) {
-        // No report can be made, where one was asked for when the layout
-        // was loaded (a file taken away, no descriptor left).
-        if (!layout.SockAddress.isEmpty() && layout.SockNotifyError)
-            QMessageBoxKovra::critical(nullptr, tr("Connection error"),
-                                       tr("Report to %1 not sent: the tag layout %2 cannot be read")
-                                           .arg(layout.SockAddress, layoutPath()),
-                                       QMessageBox::Ok, QMessageBox::NoButton);
+        // A file taken away, or no descriptor left: the layout as loaded
+        // says whether a report was asked for.
+        if (!layout.SockAddress.isEmpty())
+            notMade(layout.SockNotifyError, layout.SockAddress,
+                    tr("the tag layout %1 cannot be read").arg(layoutPath()));
         return;
     }
     const QString address = s.value(QStringLiteral("/SETTINGS/SockAddress"));
@@ -60,6 +64,7 @@ void cBalluffUI::sendTcpMessage()
     if (fields.size() < 36) {
         std::fprintf(stderr, "cBalluffUI: no write report: the tag layout has %d fields, the report needs 36\n",
                      int(fields.size()));
+        notMade(notifyError, address, tr("the tag layout has %1 fields, the report needs 36").arg(fields.size()));
         return;
     }
     // Lengths in whole micrometres, the nearest to the value the field holds.
