@@ -93,6 +93,7 @@ bool HostConnector::connectWithin(QTcpSocket &socket, const QString &host, quint
 HostConnector::HostConnector(QTcpSocket *socket, QObject *parent) : QObject(parent), socket(socket)
 {
     turn.setSingleShot(true);
+    turn.setTimerType(Qt::PreciseTimer);
     connect(&turn, &QTimer::timeout, this, [this] {
         // A connection made as the turn ends is used, not cut empty.
         pollfd p{attempt, POLLOUT, 0};
@@ -121,7 +122,8 @@ void HostConnector::connectTo(const QString &host, quint16 port, int withinMs)
     lastError.clear();
     named = !QHostAddress().setAddress(host);
     emit stateChanged(named ? QAbstractSocket::HostLookupState : QAbstractSocket::ConnectingState);
-    lookup = HostLookup::start(host, deadline, this, [this](const QList<QHostAddress> &found) { lookedUp(found); });
+    lookup = HostLookup::start(host, deadline, this,
+                               [this](const QList<QHostAddress> &found, bool timedOut) { lookedUp(found, timedOut); });
 }
 
 void HostConnector::abort()
@@ -130,11 +132,10 @@ void HostConnector::abort()
     dropAttempt();
 }
 
-void HostConnector::lookedUp(const QList<QHostAddress> &found)
+void HostConnector::lookedUp(const QList<QHostAddress> &found, bool timedOut)
 {
     if (found.isEmpty()) {
-        fail(deadline.hasExpired() ? tr("Host lookup timed out")
-                                   : QCoreApplication::translate("QAbstractSocket", "Host not found"));
+        fail(timedOut ? tr("Host lookup timed out") : QCoreApplication::translate("QAbstractSocket", "Host not found"));
         return;
     }
     addresses = found;

@@ -44,7 +44,7 @@ signals:
     void failed(const QString &reason);
 
 private:
-    void lookedUp(const QList<QHostAddress> &found);
+    void lookedUp(const QList<QHostAddress> &found, bool timedOut);
     void tryNext();
     void attemptEnded();
     void stopWatch();

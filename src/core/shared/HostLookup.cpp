@@ -78,15 +78,17 @@ public:
         if (!done)
             return;
         QList<QHostAddress> found = ready;
+        bool timedOut = false;
         if (pending) {
             std::lock_guard<std::mutex> lock(pending->mutex);
+            timedOut = !pending->finished;
             if (pending->finished)
                 found = pending->result;
         }
         const HostLookup::Done call = std::move(done);
         done = nullptr;
         deleteLater();
-        call(found);
+        call(found, timedOut);
     }
     void finishSoon()
     {
@@ -214,8 +216,9 @@ QObject *HostLookup::start(const QString &host, QDeadlineTimer deadline, QObject
     } else if (!deadline.isForever()) {
         auto *bound = new QTimer(waiter);
         bound->setSingleShot(true);
+        bound->setTimerType(Qt::PreciseTimer); // never before the deadline
         QObject::connect(bound, &QTimer::timeout, waiter, [waiter] { waiter->finish(); });
-        bound->start(int(qBound<qint64>(0, deadline.remainingTime(), INT_MAX)));
+        bound->start(int(qBound<qint64>(0, (deadline.remainingTimeNSecs() + 999999) / 1000000, INT_MAX)));
     }
     return waiter;
 }

@@ -24,10 +24,11 @@ public:
     static QList<QHostAddress> addresses(const QString &host, QDeadlineTimer deadline);
 
     // The same without waiting: done runs on context's thread, from its event
-    // loop, with what addresses() would give; never once context is gone.
-    // The handle returned is a child of context that goes by itself once
-    // done has run; deleting it first cancels.
-    using Done = std::function<void(const QList<QHostAddress> &found)>;
+    // loop, with what addresses() would give, and whether that is because the
+    // deadline passed first; never once context is gone. The handle returned
+    // is a child of context that goes by itself once done has run; deleting
+    // it first cancels.
+    using Done = std::function<void(const QList<QHostAddress> &found, bool timedOut)>;
     static QObject *start(const QString &host, QDeadlineTimer deadline, QObject *context, Done done);
 
     // Looks a name up, on the lookup's own thread.
