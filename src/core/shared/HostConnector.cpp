@@ -4,9 +4,8 @@
 
 #include <QCoreApplication>
 #include <QSignalBlocker>
-#include <QTcpSocket>
-
 #include <QSocketNotifier>
+#include <QTcpSocket>
 
 #include <cerrno>
 #include <climits>

@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QTcpSocket>
-
-#include "shared/HostConnector.h"
 #include <QTimer>
 #include <QSqlRecord>
 #include <QString>
@@ -18,6 +16,7 @@
 #include "dnc/DncForm.h"
 #include "dnc/DncProtocol.h"
 #include "shared/FieldMarks.h"
+#include "shared/HostConnector.h"
 
 class MeasureServer;
 class QComboBox;
