@@ -143,6 +143,7 @@ run campanel-bench 30 "$T/campanel-bench" 2
 run camera-end-bench 30 "$T/camera-end-bench" 3
 run dnc-bench 30 "$T/dnc-bench" 5 2
 run dnc-exchange-bench 30 "$T/dnc-exchange-bench" 2
+run name-lookup-bench 30 "$T/name-lookup-bench"
 run postpro-bench 30 "$T/postpro-bench" 5 1
 run rfid-bench 30 "$T/rfid-bench"
 run serial-bench 30 "$T/serial-bench" 5

@@ -29,6 +29,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedResolver.h"
+#include "support/SilentAddress.h"
 #include "support/StderrCapture.h"
 #include "support/StorageFault.h"
 #include "support/TestWorkDir.h"
@@ -1174,12 +1175,16 @@ private slots:
         QTest::addColumn<int>("fields");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("held"); // the lookup of "customer.invalid" answers only after the report
+        QTest::addColumn<QStringList>("named"); // its addresses; 127.0.0.2 drops what it is sent
         const QByteArray byName = "SockAddress=customer.invalid\nSockPort=%1\nSockNotifyError=true\nSockConnDelay=";
-        QTest::newRow("worked frame") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 36 << true << false;
-        QTest::newRow("no address") << QByteArray("SockPort=%1\nSockNotifyError=true") << 36 << false << false;
-        QTest::newRow("35 fields") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 35 << false << false;
-        QTest::newRow("name whose first address refuses") << byName + "60000" << 36 << true << false;
-        QTest::newRow("name resolved after the connection's time") << byName + "50" << 36 << false << true;
+        const QStringList refusing{"::1", "127.0.0.1"};
+        QTest::newRow("worked frame") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 36 << true << false << refusing;
+        QTest::newRow("no address") << QByteArray("SockPort=%1\nSockNotifyError=true") << 36 << false << false << refusing;
+        QTest::newRow("35 fields") << QByteArray("SockAddress=127.0.0.1\nSockPort=%1") << 35 << false << false << refusing;
+        QTest::newRow("name whose first address refuses") << byName + "60000" << 36 << true << false << refusing;
+        QTest::newRow("name resolved after the connection's time") << byName + "50" << 36 << false << true << refusing;
+        QTest::newRow("name whose first address is silent")
+            << byName + "1000" << 36 << true << false << QStringList{"127.0.0.2", "127.0.0.1"};
     }
     void notification()
     {
@@ -1187,9 +1192,12 @@ private slots:
         QFETCH(int, fields);
         QFETCH(bool, sent);
         QFETCH(bool, held);
-        const auto resolver = scriptedResolver("customer.invalid", {"::1", "127.0.0.1"}, held);
+        QFETCH(QStringList, named);
+        const auto resolver = scriptedResolver("customer.invalid", named, held);
         MessageBoxRecorder rec;
         FakeCustomerServer server;
+        const SilentAddress silent(QHostAddress("127.0.0.2"), server.port());
+        QVERIFY(silent.isSilent());
         QList<QByteArray> list;
         for (int i = 0; i < fields; ++i)
             list << "Label=f\nAddress=" + QByteArray::number(i) + "\nByteLength=1\nType=UBIN";
@@ -1209,6 +1217,7 @@ private slots:
             return;
         }
         QTRY_COMPARE(server.frames.size(), 1); // the socket was closed after the write
+        QCOMPARE(server.connections, 1);
         const QByteArray frame = server.frames.first();
         QCOMPARE(frame.size(), 81);
         QCOMPARE(frame.mid(24, 12), QByteArray(settings.contains("customer") ? "000000000000" : "127000000001"));
@@ -1216,6 +1225,44 @@ private slots:
         QCOMPARE(frame.mid(40, 12).toHex(), QByteArray("1e000000640000001d000000"));
         QCOMPARE(frame.mid(52), QByteArray("7|12|false|3|100000|25000|500"));
         QCOMPARE(frame.left(24), QByteArray(4, '\0') + QByteArray(12, '0') + QByteArray(8, '\0'));
+    }
+
+    // A report that cannot be made is told where the layout asks for it and
+    // leaves nothing behind: a name server that never answers holds one
+    // lookup, however many reports ask.
+    void reportsNotMade_data()
+    {
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<bool>("gone"); // the layout file taken away once loaded
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("30 reports, lookup never answers") << 30 << false << 36 << "Connection timeout customer.invalid:7";
+        QTest::newRow("layout gone")
+            << 1 << true << 36 << "Report to customer.invalid not sent: the tag layout ./balluff/t%1.ini cannot be read";
+        QTest::newRow("35 fields")
+            << 1 << false << 35 << "Report to customer.invalid not sent: the tag layout has 35 fields, the report needs 36";
+    }
+    void reportsNotMade()
+    {
+        QFETCH(int, reports);
+        QFETCH(bool, gone);
+        QFETCH(int, fields);
+        QFETCH(QString, box);
+        const auto resolver = scriptedResolver("customer.invalid", {"127.0.0.1"}, true);
+        MessageBoxRecorder rec;
+        QList<QByteArray> list;
+        for (int i = 0; i < fields; ++i)
+            list << "Label=f\nAddress=" + QByteArray::number(i) + "\nByteLength=1\nType=UBIN";
+        QVERIFY(open("Customer=Vuzedu\nSockAddress=customer.invalid\nSockPort=7\nSockConnDelay=20\nSockNotifyError=true",
+                     list));
+        QVERIFY(!gone || QFile::remove("balluff/" + CurrentMachine.Balluff));
+        const uint threads = QDir("/proc/self/task").count();
+        for (int i = 0; i < reports; ++i)
+            m_ui->sendTcpMessage();
+        QVERIFY2(QDir("/proc/self/task").count() <= threads + 1, qPrintable(QString::number(threads)));
+        QCOMPARE(rec.boxes().size(), reports);
+        for (const auto &b : rec.boxes())
+            QCOMPARE(b.title + ": " + b.text, "Connection error: " + QString(box).replace("%1", QString::number(m_files)));
     }
 
     // A successful write reports to the server only for the customer

@@ -6,6 +6,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <optional>
+
 #include "axis/ManageSerialPort.h"
 #include "axis/QextSerialPort.h"
 #include "dnc/AskDataMatrix.h"
@@ -19,6 +21,8 @@
 #include "support/FakeScanner.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedResolver.h"
+#include "support/SilentAddress.h"
 #include "support/StderrCapture.h"
 #include "support/ToolingDb.h"
 #include "support/UnexpectedBoxes.h"
@@ -152,6 +156,58 @@ private slots:
         QCOMPARE(rec.boxes().at(0).title, QString("Dnc"));
         QVERIFY(rec.boxes().at(0).text.startsWith("Connection error:"));
         QVERIFY(!send()->isEnabled());
+    }
+
+    // A name goes through the program's own lookup, its addresses in turn
+    // within the time a reply has; one not reached is told as a socket's
+    // error is.
+    void connectsByName_data()
+    {
+        QTest::addColumn<QStringList>("named"); // 127.0.0.2 drops what it is sent
+        QTest::addColumn<bool>("held");         // the lookup never answers
+        QTest::addColumn<QString>("told");      // empty: connected
+        QTest::addColumn<bool>("closed");       // the panel closed before the lookup answers
+        QTest::newRow("first address refuses") << QStringList{"127.0.0.3", "127.0.0.1"} << false << "" << false;
+        QTest::newRow("first address silent") << QStringList{"127.0.0.2", "127.0.0.1"} << false << "" << false;
+        QTest::newRow("not found") << QStringList() << false << "Host not found" << false;
+        QTest::newRow("lookup never answers") << QStringList{"127.0.0.1"} << true << "Host lookup timed out" << false;
+        QTest::newRow("closed while looking up") << QStringList{"127.0.0.1"} << true << "" << true;
+    }
+    void connectsByName()
+    {
+        QFETCH(QStringList, named);
+        QFETCH(bool, held);
+        QFETCH(QString, told);
+        QFETCH(bool, closed);
+        std::optional<decltype(scriptedResolver({}, {}))> resolver;
+        resolver.emplace(scriptedResolver("cnc.invalid", named, held));
+        const QString port = m_server->address().section(':', 1);
+        const SilentAddress silent(QHostAddress("127.0.0.2"), quint16(port.toUInt()));
+        QVERIFY(silent.isSilent());
+        MessageBoxRecorder rec;
+        m_panel->replyTimer()->setInterval(1000);
+        CurrentMachine.dncSocket = "cnc.invalid:" + port;
+        const uint threads = QDir("/proc/self/task").count();
+        QVERIFY(m_panel->init(false, -1));
+        QCOMPARE(m_panel->form()->lblMessage->text(), QString("1")); // looking the name up
+        if (closed) {
+            // Its answer, once its thread has ended, reaches nothing.
+            m_panel->closeForm();
+            resolver.reset();
+            QTRY_VERIFY(QDir("/proc/self/task").count() < threads + 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_server->connections(), 0);
+            QCOMPARE(m_panel->form()->lblMessage->text(), QString("1"));
+            QVERIFY(rec.boxes().isEmpty());
+        } else if (told.isEmpty()) {
+            QTRY_COMPARE(m_panel->form()->lblMessage->text(), QString("Connected"));
+            QTRY_COMPARE(m_server->connections(), 1);
+            QVERIFY(send()->isEnabled());
+            QVERIFY(rec.boxes().isEmpty());
+        } else {
+            QTRY_COMPARE(texts(rec), QStringList{"Dnc: Connection error:" + told});
+            QCOMPARE(m_panel->form()->lblMessage->text(), QString("Not connected"));
+        }
     }
 
     void jsonSendAcknowledged()

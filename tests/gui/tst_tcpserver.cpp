@@ -415,6 +415,12 @@ void TestTcpServer::listenAddress_data()
     QTest::newRow("localhost") << "localhost" << QStringList{"::1", "127.0.0.1"} << "";
     QTest::newRow("not an address") << "192.168.1.300" << QStringList() << "The address is not available";
     QTest::newRow("name of all interfaces") << "any.invalid" << QStringList{"0.0.0.0"} << "The address is not available";
+    QTest::newRow("host name on loopback only")
+        << "plant-host.invalid" << QStringList{"127.0.1.1", "::1"}
+        << "plant-host.invalid is only this machine's loopback address 127.0.1.1, ::1 here, which no other machine "
+           "reaches";
+    QTest::newRow("name on loopback and another machine")
+        << "plant-host.invalid" << QStringList{"127.0.1.1", "192.0.2.7"} << "The address is not available";
 }
 
 // A listen address is one of this machine's, or refused with the socket

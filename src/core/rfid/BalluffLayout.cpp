@@ -70,6 +70,8 @@ bool BalluffLayout::read(const QString &path, QStringList *messages)
     };
 
     Customer = s.value("/SETTINGS/Customer");
+    SockAddress = s.value("/SETTINGS/SockAddress");
+    SockNotifyError = toBool(s, "/SETTINGS/SockNotifyError", "false");
     Com = s.value("/SETTINGS/Com", "TTYS1");
     Parameter = s.value("/SETTINGS/Parameter", "9600,e,8,1");
     Device = s.value("/SETTINGS/Device", "BISC600");

@@ -13,6 +13,11 @@
 struct BalluffLayout
 {
     QString Customer;
+    // The write report's server and whether its failures are told, as the
+    // layout was loaded: a report reads them afresh, these stand in when the
+    // file can no longer be read.
+    QString SockAddress;
+    bool SockNotifyError = false;
     QString Com;
     QString Parameter;
     QString Device;

@@ -455,8 +455,10 @@ QString IniText::valueText(const QByteArray &value, Encoding encoding)
 IniText::IniText(const QString &path, Encoding encoding)
 {
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
+    if (f.open(QIODevice::ReadOnly)) {
         parse(f.readAll(), encoding);
+        read = f.error() == QFileDevice::NoError;
+    }
 }
 
 void IniText::parse(const QByteArray &data, Encoding encoding)

@@ -23,6 +23,8 @@ public:
 
     // key as the settings class takes it ("/FIELD3/Label").
     QString value(const QString &key, const QString &defaultValue = QString()) const;
+    // The file was there and could be read.
+    bool wasRead() const { return read; }
 
     // Where a key the text lacks is added: right under its section's first
     // header (the section must be there), or after the last key of the
@@ -68,6 +70,7 @@ private:
     // A value's text as it reads on a line of its own.
     static QString valueText(const QByteArray &value, Encoding encoding);
 
+    bool read = false;
     QMap<QString, Section> sections; // by name with its slash ("FIELD3/"), "" the root
     QHash<QString, int> bodies;      // where each section's first header line ends
     QHash<QString, int> tails;       // where the line of the last key of a section's first part ends

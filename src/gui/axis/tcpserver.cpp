@@ -63,6 +63,20 @@ bool TCPServer::listen(const QString &address, quint16 port, QString &error)
     // A name is listened on at its own address of this machine, never on
     // all interfaces; plant clients ask by IPv4 address, so that comes first.
     QList<QHostAddress> named = HostLookup::addresses(address, QDeadlineTimer(kNameLookupMs));
+    // A name other than "localhost" is meant for the plant's clients: its
+    // loopback addresses (the host name as Debian's hosts file maps it to
+    // 127.0.1.1) would serve none of them. Refused rather than listened on
+    // at another address of this machine, which the operator did not choose.
+    if (address.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+        QStringList loopback;
+        for (auto a = named.begin(); a != named.end();)
+            a = a->isLoopback() ? (loopback << a->toString(), named.erase(a)) : a + 1;
+        if (named.isEmpty() && !loopback.isEmpty()) {
+            error = tr("%1 is only this machine's loopback address %2 here, which no other machine reaches")
+                        .arg(address, loopback.join(QLatin1String(", ")));
+            return false;
+        }
+    }
     std::stable_partition(named.begin(), named.end(),
                           [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
     // The socket layer's words for an address that is none of this machine's.

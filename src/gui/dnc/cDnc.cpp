@@ -57,6 +57,8 @@ cDnc::cDnc(cAxisInterface *axisLink, MeasureServer *measureServer, QWidget *pare
     connect(&socket, &QTcpSocket::readyRead, this, &cDnc::readSocket);
     connect(&socket, &QAbstractSocket::errorOccurred, this, &cDnc::displayError);
     connect(&socket, &QAbstractSocket::stateChanged, this, &cDnc::updSocketStatus);
+    connect(&connector, &HostConnector::stateChanged, this, &cDnc::updSocketStatus);
+    connect(&connector, &HostConnector::failed, this, &cDnc::tellConnectionError);
     connect(&timer, &QTimer::timeout, this, &cDnc::serverTimeout);
     connect(this, &cDnc::jsonReceived, this, &cDnc::processJson);
     timer.setInterval(6000);
@@ -70,6 +72,7 @@ cDnc::~cDnc()
     // The socket closes as it goes, after the reply timer is gone: its last
     // state is nothing this panel shows any more.
     socket.disconnect(this);
+    connector.disconnect(this);
     delete scanner;
 }
 
@@ -562,6 +565,7 @@ void cDnc::closeForm()
         acknowledged = false;
         return;
     }
+    connector.abort();
     socket.abort();
     timer.stop();
     if (scanner) {

@@ -16,6 +16,7 @@
 #include "dnc/DncForm.h"
 #include "dnc/DncProtocol.h"
 #include "shared/FieldMarks.h"
+#include "shared/HostConnector.h"
 
 class MeasureServer;
 class QComboBox;
@@ -105,6 +106,7 @@ private:
     QStringList fieldProblems(int i, bool *uncarried);
     QVariant rawValue(const DatiDnc &f) const;
     void openConnection();
+    void tellConnectionError(const QString &reason);
     bool receive(const QByteArray &bytes);
     void takeReplies();
     bool takeReply();
@@ -147,6 +149,9 @@ private:
 
     // Exchange with the CNC-side server.
     QTcpSocket socket;
+    // Looks the server's name up and connects, the socket getting the
+    // connection made: the program's end never waits for a lookup.
+    HostConnector connector{&socket};
     QTimer timer;
     DncProtocol::ReplyBuffer receiveBuffer;
     bool acknowledged = false;

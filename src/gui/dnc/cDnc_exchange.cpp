@@ -64,7 +64,9 @@ void cDnc::openConnection()
                                    QMessageBox::Ok);
         return;
     }
-    socket.connectToHost(host, port);
+    // The lookup and the connection take at most as long as a reply may: a
+    // server not reached by then is told as one that does not answer.
+    connector.connectTo(host, port, timer.interval());
 }
 
 void cDnc::updSocketStatus(QAbstractSocket::SocketState state)
@@ -100,7 +102,12 @@ void cDnc::updSocketStatus(QAbstractSocket::SocketState state)
 
 void cDnc::displayError(QAbstractSocket::SocketError)
 {
-    const QString text = tr("Connection error:") + socket.errorString();
+    tellConnectionError(socket.errorString());
+}
+
+void cDnc::tellConnectionError(const QString &reason)
+{
+    const QString text = tr("Connection error:") + reason;
     DncScript::afterScripts(this, [this, text] { QMessageBoxKovra::warning(this, tr("Dnc"), text, QMessageBox::Ok); });
 }
 

@@ -2,14 +2,12 @@
 #include "rfid/cballuff.h"
 
 #include <QDeadlineTimer>
-#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include <climits>
 #include <cstdio>
 
-#include "shared/HostLookup.h"
+#include "shared/HostConnector.h"
 #include "shared/IniText.h"
 #include "widgets/QMessageBoxKovra.h"
 #include "shared/SharedStruct.h"
@@ -34,34 +32,25 @@ QString ipText(const QString &address)
     return text;
 }
 
-// Connects to the first of the host's addresses that takes the connection,
-// its name looked up within the same time as the connection itself. An
-// address refused before another takes the connection is no failure of the
-// report: only the last attempt may signal one.
-bool connectWithin(QTcpSocket &socket, const QString &host, quint16 port, QDeadlineTimer deadline)
-{
-    // A report whose write timed out may still be closing: the next report
-    // would be refused on it and lost.
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.abort();
-    const QList<QHostAddress> addresses = HostLookup::addresses(host, deadline);
-    for (int i = 0; i < addresses.size(); ++i) {
-        const bool last = i + 1 == addresses.size();
-        const QSignalBlocker quiet(last ? nullptr : &socket);
-        socket.connectToHost(addresses.at(i), port, QIODevice::ReadWrite);
-        if (socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), INT_MAX))))
-            return true;
-        if (!last)
-            socket.abort();
-    }
-    return false;
-}
-
 } // namespace
 
 void cBalluffUI::sendTcpMessage()
 {
+    // A report that cannot be made is told where the layout asks for failures.
+    const auto notMade = [](bool notify, const QString &to, const QString &why) {
+        if (notify)
+            QMessageBoxKovra::critical(nullptr, tr("Connection error"), tr("Report to %1 not sent: %2").arg(to, why),
+                                       QMessageBox::Ok, QMessageBox::NoButton);
+    };
     const IniText s(layoutPath(), IniText::Utf8);
+    if (!s.wasRead()) {
+        // A file taken away, or no descriptor left: the layout as loaded
+        // says whether a report was asked for.
+        if (!layout.SockAddress.isEmpty())
+            notMade(layout.SockNotifyError, layout.SockAddress,
+                    tr("the tag layout %1 cannot be read").arg(layoutPath()));
+        return;
+    }
     const QString address = s.value(QStringLiteral("/SETTINGS/SockAddress"));
     if (address.isEmpty())
         return;
@@ -75,6 +64,7 @@ void cBalluffUI::sendTcpMessage()
     if (fields.size() < 36) {
         std::fprintf(stderr, "cBalluffUI: no write report: the tag layout has %d fields, the report needs 36\n",
                      int(fields.size()));
+        notMade(notifyError, address, tr("the tag layout has %1 fields, the report needs 36").arg(fields.size()));
         return;
     }
     // Lengths in whole micrometres, the nearest to the value the field holds.
@@ -108,7 +98,7 @@ void cBalluffUI::sendTcpMessage()
     // The socket's own wait would look a name up on this thread without a
     // bound: a name that does not resolve within SockConnDelay is a
     // connection that did not come.
-    if (connectWithin(*tcpSocket, address, quint16(port), QDeadlineTimer(connDelay))) {
+    if (HostConnector::connectWithin(*tcpSocket, address, quint16(port), QDeadlineTimer(connDelay))) {
         tcpSocket->write(frame);
         if (!tcpSocket->waitForBytesWritten(writeDelay) && notifyError)
             QMessageBoxKovra::critical(nullptr, tr("Connection error"),
