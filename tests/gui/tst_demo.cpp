@@ -355,16 +355,15 @@ void TestDemo::virtualDisplay()
     TestWorkDir wd;
     if (::geteuid() != 0)
         QSKIP("only the super user may act as another user");
-    int n = 99;
-    while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
-        ++n;
-    const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ", x = QString::number(n);
+    const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
     QProcess other, demo;
     pid_t leader = 0;
     const auto ended = qScopeGuard([&] { endSession(demo, leader); });  // its display with it
-    other.start("sh", {"-c", "exec " + nobody + "Xvfb :" + x + " -screen 0 640x480x24 -nolisten tcp"});
-    PROCESS_WAIT_VERIFY(QFile::exists("/tmp/.X11-unix/X" + x));
-    QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x) && QFile::remove("/tmp/.X" + x + "-lock"));
+    // On a number it finds free itself: such a server of another run has no files either.
+    other.start("sh", {"-c", "exec " + nobody + "Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp"});
+    PROCESS_WAIT_VERIFY(other.canReadLine());
+    const QString x = QString::fromLatin1(other.readLine()).trimmed();
+    QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x));  // it makes no lock file
     demo.start("setsid", {"sh", "-c",
                           ". \"$0/scripts/demo-workdir.sh\" && " + then.arg("at_end stop_demo_processes && start_virtual_display && "
                           "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
