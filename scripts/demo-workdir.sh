@@ -40,17 +40,15 @@ first_line() {
 }
 
 # demo_in_execution DEMO: true while the program runs in DEMO, found as its
-# own start would find it: DEMO/T8A_M.lock names a process (first line) that
-# still runs the program named on the second line.
+# own start finds it: DEMO/T8A_M.lock is locked (flock, as the program holds
+# it). What the file says counts for nothing: one left behind may name a
+# process that now runs another copy. For a lock file demo_lock_refusal
+# passed: a regular file, no link.
 demo_in_execution() {
-    [ -f "$1/T8A_M.lock" ] || return 1
-    holder=$(sed -n 1p "$1/T8A_M.lock")
-    case "$holder" in
-    '' | *[!0-9]*) return 1 ;;
-    esac
-    running=$(readlink "/proc/$holder/exe" 2>/dev/null) || return 1
-    running=${running% (deleted)}
-    [ "${running##*/}" = "$(sed -n 2p "$1/T8A_M.lock")" ]
+    [ -f "$1/T8A_M.lock" ] && [ ! -L "$1/T8A_M.lock" ] || return 1
+    held=0
+    flock -n -x -E 75 7 7<"$1/T8A_M.lock" 2>/dev/null || held=$?
+    [ "$held" -eq 75 ]
 }
 
 # hold_demo_folder DEMO: takes the lock of the demo working folder DEMO (the
@@ -82,7 +80,7 @@ demo_lock_refusal() {
         echo "a symbolic link, not a file of its own"
     elif [ -e "$1/T8A_M.lock" ] && [ ! -f "$1/T8A_M.lock" ]; then
         echo "not a regular file"
-    elif { [ -e "$1/T8A_M.lock" ] && [ ! -w "$1/T8A_M.lock" ]; } ||
+    elif { [ -e "$1/T8A_M.lock" ] && { [ ! -w "$1/T8A_M.lock" ] || [ ! -r "$1/T8A_M.lock" ]; }; } ||
         { [ ! -e "$1/T8A_M.lock" ] && [ -d "$1" ] && [ ! -w "$1" ]; }; then
         echo "Permission denied"
     elif [ -f "$1/T8A_M.lock" ] && [ "$(stat -c %h "$1/T8A_M.lock")" -gt 1 ]; then
