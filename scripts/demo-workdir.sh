@@ -51,25 +51,48 @@ demo_in_execution() {
     [ "$held" -eq 75 ]
 }
 
-# hold_demo_folder DEMO: takes the lock of the demo working folder DEMO (the
-# folder itself, no file in it) on descriptor 9 for the rest of the script;
-# false while another start holds it. What the script starts is given no
-# descriptor 9, so nothing that outlives the script holds the folder.
+# own_lock FILE DESCRIPTOR: opens FILE, a lock of the demo's in a folder no
+# other user can change (the folder checks come first), on DESCRIPTOR (8 or
+# 9) for the rest of the script: made where missing, as a file only this user
+# may open (mode 0600), so that no other user can hold its lock. Says why and
+# fails where FILE is something else, which it leaves alone.
+own_lock() {
+    (umask 077 && set -C && : >"$1") 2>/dev/null || true
+    if [ -L "$1" ] || [ ! -f "$1" ] || [ ! -r "$1" ] || [ "$(stat -c %u "$1")" -ne "$(id -u)" ] ||
+        [ $((0$(stat -c %a "$1") & 077)) -ne 0 ]; then
+        echo "demo: Refusing the lock file $1: not a file of this user's own that only this user may open" >&2
+        return 1
+    fi
+    eval "exec $2<\"\$1\""
+}
+
+# hold_demo_folder DEMO: takes the lock of the demo working folder DEMO (its
+# file demo.lock) on descriptor 9 for the rest of the script; false while
+# another start holds it, 2 where the lock file is not the demo's own (said). What
+# the script starts is given no descriptor 9, so nothing that outlives the
+# script holds the folder.
 hold_demo_folder() {
-    exec 9<"$1"
+    own_lock "$1/demo.lock" 9 || return 2
     flock -n 9
 }
 
-# lock_build BUILD: holds the build tree BUILD (descriptor 8) until
-# unlock_build; while another demo script builds there, says so and waits.
+# lock_build BUILD: holds the build tree BUILD (its file demo-build.lock,
+# descriptor 8) until unlock_build; while another demo script builds there,
+# says so and waits, an hour at most. Refuses, saying why, a build tree
+# another user could change: the demo runs its programs.
 lock_build() {
-    exec 8<"$1"
-    flock -n 8 || { echo "demo: another demo builds in $1, waiting until it is done ..."; flock 8; }
+    why=$(folder_refusal "$1")
+    [ -z "$why" ] || { echo "demo: Refusing the build folder $1: $why" >&2; return 1; }
+    own_lock "$1/demo-build.lock" 8 || return 1
+    flock -n 8 && return 0
+    echo "demo: another demo builds in $1, waiting until it is done (an hour at most) ..."
+    flock -w 3600 8 && return 0
+    echo "demo: another demo still builds in $1 after an hour; ended without starting anything" >&2
+    return 1
 }
 unlock_build() {
     exec 8<&-
 }
-
 # demo_lock_refusal DEMO: why the program's start would refuse DEMO/T8A_M.lock
 # (nothing when it would take it): it opens it for writing, following no
 # link, and takes only a regular file of one name. The demo says so before it

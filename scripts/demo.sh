@@ -48,7 +48,10 @@ fi
 # to its end, so a second start refuses at once and touches nothing of the
 # first, also before its program has taken its own lock.
 mkdir -p "$DEMO"
-if ! hold_demo_folder "$DEMO" || demo_in_execution "$DEMO"; then
+held=0
+hold_demo_folder "$DEMO" || held=$?
+[ $held -ne 2 ] || exit 1
+if [ $held -ne 0 ] || demo_in_execution "$DEMO"; then
     if demo_in_execution "$DEMO"; then
         echo "demo: Program already in execution (T8A_M runs in $DEMO)" >&2
     else
@@ -84,7 +87,7 @@ private_runtime_dir
 # build that no file of the checkout is newer than is not asked again.
 mkdir -p "$BUILD"
 # One build at a time in a build tree: another demo's start waits here.
-lock_build "$BUILD"
+lock_build "$BUILD" || exit 1
 STAMP="$BUILD/demo-built.stamp"
 if [ -x "$BUILD/T8A_M" ] && [ -f "$STAMP" ] && [ -z "$(find "$ROOT" \( -path "$ROOT/build*" -o -path "$ROOT/.git" \) \
     -prune -o -newer "$STAMP" -print -quit)" ]; then

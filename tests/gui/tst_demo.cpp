@@ -340,9 +340,13 @@ void TestDemo::screenshots()
 
 void TestDemo::virtualDisplay_data()
 {
-    QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script; it prints what is amiss
+    QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script, "%2 " another user; it prints what is amiss
     QTest::newRow("the demo's own display") << "%1";
     QTest::newRow("its output's reader gone") << "{ %1; while sleep 0.1; do echo; done; } | head -n 1";
+    QTest::newRow("another user's locks held") << "%1 && chmod 755 \"$1\" && mkdir \"$1/d\" && (hold_demo_folder \"$1/d\" && lock_build "
+        "\"$1\") && for f in \"$1\" \"$1/d\" \"$1/demo-build.lock\" \"$1/d/demo.lock\"; do %2 sh -c '{ flock 3 && exec sleep 60; } "
+        "3<\"$0\"' \"$f\" 2>/dev/null & held=\"$held $!\"; done; while flock -n \"$1\" true || flock -n \"$1/d\" true; do sleep 0.1; "
+        "done; { hold_demo_folder \"$1/d\" && lock_build \"$1\"; } >/dev/null || echo not held; kill $held 2>/dev/null";
     QTest::newRow("a second start while one starts in its folder") << "%1 && mkdir \"$1/d\" && { hold_demo_folder \"$1/d\" || echo "
         "not held; } && { T8A_DEMO_DIR=\"$1/d\" \"$0/scripts/demo.sh\" 2>&1 && echo started; } | grep -vxF \"demo: another demo is starting in $1/d\"";
 }
@@ -367,7 +371,7 @@ void TestDemo::virtualDisplay()
     demo.start("setsid", {"sh", "-c",
                           ". \"$0/scripts/demo-workdir.sh\" && " + then.arg("at_end stop_demo_processes && start_virtual_display && "
                           "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
-                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }"),
+                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }").replace("%2 ", nobody),
                           qEnvironmentVariable("T8A_SOURCE_DIR"), wd.path()});
     QVERIFY(demo.waitForStarted(kProcessWaitMs));
     leader = pid_t(demo.processId());
