@@ -16,19 +16,72 @@ RFID=""
 XVFB=""
 XAUTH_DIR=""
 LABELS=""
+WATCH=""
 
 # at_end CLEANUP: runs the command CLEANUP once when the script ends, however
 # it ends: at its end, on Ctrl-C, a kill or a closed terminal (a hang-up;
 # left to itself, a hang-up ends the script alone and leaves the spooler and
 # Xvfb running, which both outlive it), or a reader of its output that went
-# away (SIGPIPE: its output piped into head, or less quit). Signals that come
-# while CLEANUP runs (a hang-up reaches every process of the terminal again
-# once its shell has ended) cut neither it nor the programs it runs short.
+# away (its output piped into head, or less quit): found at its next write
+# (SIGPIPE) or, while it writes nothing, by a watcher (watch_output_reader).
+# Every end's first step ignores further end signals (timeout sends INT to
+# the script and again to its group; a hang-up reaches every process of the
+# terminal again once its shell has ended): none cuts CLEANUP or the programs
+# it runs short, and one that comes as the script ends on its own runs the
+# same CLEANUP, once.
 at_end() {
-    trap "trap '' HUP INT TERM PIPE; $1" EXIT
-    trap 'exit 130' INT TERM
-    trap 'exit 129' HUP
-    trap 'exit 141' PIPE
+    END_CLEANUP=$1
+    trap "trap '' INT TERM HUP PIPE; end_once" EXIT
+    on_end_signals end_once
+    watch_output_reader
+}
+
+# on_end_signals COMMAND: on INT, TERM, HUP or PIPE the script ignores
+# further ones, runs COMMAND and exits (status 128 and the signal's number).
+on_end_signals() {
+    for end in INT:130 TERM:143 HUP:129 PIPE:141; do
+        trap "trap '' INT TERM HUP PIPE; $1; exit ${end#*:}" "${end%:*}"
+    done
+}
+
+# end_once: the clean-up at_end names, the first time only; the watcher first.
+end_once() {
+    set -- "$END_CLEANUP"
+    END_CLEANUP=""
+    [ -z "$WATCH" ] || kill "$WATCH" 2>/dev/null || true
+    WATCH=""
+    [ -z "$1" ] || $1
+}
+
+# watch_output_reader: where the script's output or errors go into a pipe,
+# starts a watcher (WATCH) that sends the script SIGPIPE as soon as the
+# pipe's reader is gone, also when the script writes nothing more (after its
+# last line). A pipe's write end shows as readable only once no reader is
+# left. A terminal or a file has no reader to lose.
+watch_output_reader() {
+    [ -p /dev/stdout ] || [ -p /dev/stderr ] || return 0
+    perl -e '$script = getppid; $watched = "";
+        vec($watched, fileno $_, 1) = -p $_ && (fcntl($_, 3, 0) & 3) == 1 for *STDOUT, *STDERR;
+        until (getppid != $script || select($gone = $watched, undef, undef, 0.5) > 0) {}
+        kill PIPE => $script if getppid == $script;
+        select(undef, undef, undef, 0.2) while getppid == $script;' 8<&- 9<&- &
+    WATCH=$!
+}
+
+# start_program PROGRAM [ARGUMENT...]: starts the program in the background
+# (APP), holding none of the demo's locks. Its messages go where the demo's
+# do, maybe into a pipe whose reader is gone: there a write fails rather than
+# kill it mid-run (SIGPIPE ignored); the demo's end then stops it.
+start_program() {
+    (trap '' PIPE && exec "$@") 8<&- 9<&- &
+    APP=$!
+}
+
+# say LINE: prints the demo's LINE on its output. Where the output's reader is
+# gone the script ends as at every other end, without the shell's note of the
+# failed write.
+say() {
+    printf '%s\n' "$*" 2>/dev/null || exit 141
 }
 
 # first_line FILE: waits (up to 5 s) until a simulator wrote its first output
@@ -85,7 +138,7 @@ lock_build() {
     [ -z "$why" ] || { echo "demo: Refusing the build folder $1: $why" >&2; return 1; }
     own_lock "$1/demo-build.lock" 8 || return 1
     flock -n 8 && return 0
-    echo "demo: another demo builds in $1, waiting until it is done (an hour at most) ..."
+    say "demo: another demo builds in $1, waiting until it is done (an hour at most) ..."
     flock -w 3600 8 && return 0
     echo "demo: another demo still builds in $1 after an hour; ended without starting anything" >&2
     return 1
@@ -242,10 +295,10 @@ start_label_printer() {
         export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
-        echo "demo: labels print as PDF files into $1 (queue LabelWriter of a print spooler of the demo's own)"
+        say "demo: labels print as PDF files into $1 (queue LabelWriter of a print spooler of the demo's own)"
     else
         export CUPS_SERVER="$1/no-spooler.sock"
-        echo "demo: no label printer ($said): a label print says \"Printer is not ready\""
+        say "demo: no label printer ($said): a label print says \"Printer is not ready\""
     fi
 }
 
@@ -309,7 +362,7 @@ stop_demo_processes() {
 # earlier run takes away, and how to give it back.
 say_taken_away() {
     [ ! -e "$1/camera.away" ] ||
-        echo "demo: the camera is away ($1/camera.away is there): rm $1/camera.away to bring the camera back"
+        say "demo: the camera is away ($1/camera.away is there): rm $1/camera.away to bring the camera back"
     [ ! -e "$1/rfid-tag.bin.away" ] ||
-        echo "demo: the RFID tag is away ($1/rfid-tag.bin.away is there): rm $1/rfid-tag.bin.away to put the tag back"
+        say "demo: the RFID tag is away ($1/rfid-tag.bin.away is there): rm $1/rfid-tag.bin.away to put the tag back"
 }

@@ -343,6 +343,13 @@ void TestDemo::virtualDisplay_data()
     QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script, "%2 " another user; it prints what is amiss
     QTest::newRow("the demo's own display") << "%1";
     QTest::newRow("its output's reader gone") << "{ %1; while sleep 0.1; do echo; done; } | head -n 1";
+    QTest::newRow("its output's reader gone after its last line") << "{ %1 && { sleep 600 & APP=$!; wait $APP; }; } | head -n 1";
+    QTest::newRow("the program's errors into the pipe, its reader gone") << "{ %1 && start_program sh -c 'trap \"\" TERM; while "
+        "echo >&2; do sleep 0.05; done; : >\"$0\"' \"$1/m\" && wait $APP; } 2>&1 | head -n 2 | head -n 1; while [ ! -e \"$1/m\" ] && pgrep -f "
+        "\"$1/m\" >/dev/null; do sleep 0.1; done; [ -e \"$1/m\" ] || echo the program was killed by the pipe";
+    QTest::newRow("its end handlers ignore further end signals first") << "%1 && trap >\"$1/t\" && [ \"$(while read -r l; do eval "
+        "\"set -- $l\"; case \"$3\" in \"trap '' INT TERM HUP PIPE; \"*) echo $4;; esac; done <\"$1/t\" | sort | xargs)\" = "
+        "\"EXIT HUP INT PIPE TERM\" ] || echo an end handler takes further end signals";
     QTest::newRow("another user's locks held") << "%1 && chmod 755 \"$1\" && mkdir \"$1/d\" && (hold_demo_folder \"$1/d\" && lock_build "
         "\"$1\") && for f in \"$1\" \"$1/d\" \"$1/demo-build.lock\" \"$1/d/demo.lock\"; do %2 sh -c '{ flock 3 && exec sleep 60; } "
         "3<\"$0\"' \"$f\" 2>/dev/null & held=\"$held $!\"; done; while flock -n \"$1\" true || flock -n \"$1/d\" true; do sleep 0.1; "
