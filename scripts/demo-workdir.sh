@@ -68,6 +68,17 @@ watch_output_reader() {
     WATCH=$!
 }
 
+# quoted TEXT: TEXT as one word for the shell, in single quotes.
+quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+
+# shell_word TEXT: TEXT as one word of a command line, quoted where it needs it.
+shell_word() {
+    case "$1" in
+    '' | *[!A-Za-z0-9_./:=@%+,-]*) quoted "$1" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+
 # start_program PROGRAM [ARGUMENT...]: starts the program in the background
 # (APP), holding none of the demo's locks. Its messages go where the demo's
 # do, maybe into a pipe whose reader is gone: there a write fails rather than

@@ -68,9 +68,16 @@ say "demo: checking the build ..."
 
 ./scripts/install-deps.sh --viewer
 # A display that does not answer would leave the program's start to fail on
-# it, with nothing on any screen: said before anything starts.
+# it, with nothing on any screen: said before anything starts, with the
+# command that runs the demo on a virtual display, the demo's own variables
+# as given.
 if [ -n "$DISPLAY" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
-    echo "demo: the X display $DISPLAY does not answer (no X server there, or it does not admit this user); unset DISPLAY to run the demo on a virtual display of its own: env -u DISPLAY $0" >&2
+    again="DISPLAY="
+    for var in T8A_DEMO_DIR T8A_DEMO_BUILD TMPDIR; do
+        eval "value=\${$var-}"
+        [ -z "$value" ] || again="$again $var=$(shell_word "$value")"
+    done
+    echo "demo: the X display $DISPLAY does not answer (no X server there, or it does not admit this user); without DISPLAY the demo runs on a virtual display of its own: $again $(shell_word "$0")" >&2
     exit 1
 fi
 # Before the build: the operator guide it makes is drawn by a program of the
