@@ -157,6 +157,7 @@ lock_build() {
 unlock_build() {
     exec 8<&-
 }
+
 # demo_lock_refusal DEMO: why the program's start would refuse DEMO/T8A_M.lock
 # (nothing when it would take it): it opens it for writing, following no
 # link, and takes only a regular file of one name. The demo says so before it

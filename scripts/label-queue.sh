@@ -104,7 +104,7 @@ for d in /usr/lib/cups/*; do
     [ "${d##*/}" = backend ] || [ "${d##*/}" = filter ] || ln -s "$d" "$STATE/bin/${d##*/}"
 done
 for f in /usr/lib/cups/filter/*; do [ -e "$f" ] && ln -s "$f" "$STATE/bin/filter/"; done
-# Its folders, quoted for the device's shell (quoted).
+# Its folders, quoted for the device's shell.
 cat >"$STATE/bin/backend/labelpdf" <<BACKEND
 #!/bin/sh
 # labelpdf:FOLDER: each job as FOLDER/label-<job>.pdf, written whole in a new
