@@ -16,19 +16,83 @@ RFID=""
 XVFB=""
 XAUTH_DIR=""
 LABELS=""
+WATCH=""
 
 # at_end CLEANUP: runs the command CLEANUP once when the script ends, however
 # it ends: at its end, on Ctrl-C, a kill or a closed terminal (a hang-up;
 # left to itself, a hang-up ends the script alone and leaves the spooler and
 # Xvfb running, which both outlive it), or a reader of its output that went
-# away (SIGPIPE: its output piped into head, or less quit). Signals that come
-# while CLEANUP runs (a hang-up reaches every process of the terminal again
-# once its shell has ended) cut neither it nor the programs it runs short.
+# away (its output piped into head, or less quit): found at its next write
+# (SIGPIPE) or, while it writes nothing, by a watcher (watch_output_reader).
+# Every end's first step ignores further end signals (timeout sends INT to
+# the script and again to its group; a hang-up reaches every process of the
+# terminal again once its shell has ended): none cuts CLEANUP or the programs
+# it runs short, and one that comes as the script ends on its own runs the
+# same CLEANUP, once.
 at_end() {
-    trap "trap '' HUP INT TERM PIPE; $1" EXIT
-    trap 'exit 130' INT TERM
-    trap 'exit 129' HUP
-    trap 'exit 141' PIPE
+    END_CLEANUP=$1
+    trap "trap '' INT TERM HUP PIPE; end_once" EXIT
+    on_end_signals end_once
+    watch_output_reader
+}
+
+# on_end_signals COMMAND: on INT, TERM, HUP or PIPE the script ignores
+# further ones, runs COMMAND and exits (status 128 and the signal's number).
+on_end_signals() {
+    for end in INT:130 TERM:143 HUP:129 PIPE:141; do
+        trap "trap '' INT TERM HUP PIPE; $1; exit ${end#*:}" "${end%:*}"
+    done
+}
+
+# end_once: the clean-up at_end names, the first time only; the watcher first.
+end_once() {
+    set -- "$END_CLEANUP"
+    END_CLEANUP=""
+    [ -z "$WATCH" ] || kill "$WATCH" 2>/dev/null || true
+    WATCH=""
+    [ -z "$1" ] || $1
+}
+
+# watch_output_reader: where the script's output or errors go into a pipe,
+# starts a watcher (WATCH) that sends the script SIGPIPE as soon as the
+# pipe's reader is gone, also when the script writes nothing more (after its
+# last line). A pipe's write end shows as readable only once no reader is
+# left. A terminal or a file has no reader to lose.
+watch_output_reader() {
+    [ -p /dev/stdout ] || [ -p /dev/stderr ] || return 0
+    perl -e '$script = getppid; $watched = "";
+        vec($watched, fileno $_, 1) = -p $_ && (fcntl($_, 3, 0) & 3) == 1 for *STDOUT, *STDERR;
+        until (getppid != $script || select($gone = $watched, undef, undef, 0.5) > 0) {}
+        kill PIPE => $script if getppid == $script;
+        select(undef, undef, undef, 0.2) while getppid == $script;' 8<&- 9<&- &
+    WATCH=$!
+}
+
+# quoted TEXT: TEXT as one word for the shell, in single quotes.
+quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+
+# shell_word TEXT: TEXT as one word of a command line, quoted where it needs it.
+shell_word() {
+    case "$1" in
+    '' | *[!A-Za-z0-9_./:=@%+,-]*) quoted "$1" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+
+# start_program PROGRAM [ARGUMENT...]: starts the program in the background
+# (APP), holding none of the demo's locks. Its messages go where the demo's
+# do, maybe into a pipe whose reader is gone: there a write fails rather than
+# kill it mid-run (SIGPIPE ignored); the demo's end then stops it.
+start_program() {
+    (trap '' PIPE && exec "$@") 8<&- 9<&- &
+    APP=$!
+}
+
+# say LINE: prints the demo's LINE on its output. Where the output's reader is
+# gone the script ends as at every other end, without the shell's note of the
+# failed write.
+say() {
+    printf '%s\n' "$*" 2>/dev/null || exit 141
 }
 
 # first_line FILE: waits (up to 5 s) until a simulator wrote its first output
@@ -40,33 +104,55 @@ first_line() {
 }
 
 # demo_in_execution DEMO: true while the program runs in DEMO, found as its
-# own start would find it: DEMO/T8A_M.lock names a process (first line) that
-# still runs the program named on the second line.
+# own start finds it: DEMO/T8A_M.lock is locked (flock, as the program holds
+# it). What the file says counts for nothing: one left behind may name a
+# process that now runs another copy. For a lock file demo_lock_refusal
+# passed: a regular file, no link.
 demo_in_execution() {
-    [ -f "$1/T8A_M.lock" ] || return 1
-    holder=$(sed -n 1p "$1/T8A_M.lock")
-    case "$holder" in
-    '' | *[!0-9]*) return 1 ;;
-    esac
-    running=$(readlink "/proc/$holder/exe" 2>/dev/null) || return 1
-    running=${running% (deleted)}
-    [ "${running##*/}" = "$(sed -n 2p "$1/T8A_M.lock")" ]
+    [ -f "$1/T8A_M.lock" ] && [ ! -L "$1/T8A_M.lock" ] || return 1
+    held=0
+    flock -n -x -E 75 7 7<"$1/T8A_M.lock" 2>/dev/null || held=$?
+    [ "$held" -eq 75 ]
 }
 
-# hold_demo_folder DEMO: takes the lock of the demo working folder DEMO (the
-# folder itself, no file in it) on descriptor 9 for the rest of the script;
-# false while another start holds it. What the script starts is given no
-# descriptor 9, so nothing that outlives the script holds the folder.
+# own_lock FILE DESCRIPTOR: opens FILE, a lock of the demo's in a folder no
+# other user can change (the folder checks come first), on DESCRIPTOR (8 or
+# 9) for the rest of the script: made where missing, as a file only this user
+# may open (mode 0600), so that no other user can hold its lock. Says why and
+# fails where FILE is something else, which it leaves alone.
+own_lock() {
+    (umask 077 && set -C && : >"$1") 2>/dev/null || true
+    if [ -L "$1" ] || [ ! -f "$1" ] || [ ! -r "$1" ] || [ "$(stat -c %u "$1")" -ne "$(id -u)" ] ||
+        [ $((0$(stat -c %a "$1") & 077)) -ne 0 ]; then
+        echo "demo: Refusing the lock file $1: not a file of this user's own that only this user may open" >&2
+        return 1
+    fi
+    eval "exec $2<\"\$1\""
+}
+
+# hold_demo_folder DEMO: takes the lock of the demo working folder DEMO (its
+# file demo.lock) on descriptor 9 for the rest of the script; false while
+# another start holds it, 2 where the lock file is not the demo's own (said). What
+# the script starts is given no descriptor 9, so nothing that outlives the
+# script holds the folder.
 hold_demo_folder() {
-    exec 9<"$1"
+    own_lock "$1/demo.lock" 9 || return 2
     flock -n 9
 }
 
-# lock_build BUILD: holds the build tree BUILD (descriptor 8) until
-# unlock_build; while another demo script builds there, says so and waits.
+# lock_build BUILD: holds the build tree BUILD (its file demo-build.lock,
+# descriptor 8) until unlock_build; while another demo script builds there,
+# says so and waits, an hour at most. Refuses, saying why, a build tree
+# another user could change: the demo runs its programs.
 lock_build() {
-    exec 8<"$1"
-    flock -n 8 || { echo "demo: another demo builds in $1, waiting until it is done ..."; flock 8; }
+    why=$(folder_refusal "$1")
+    [ -z "$why" ] || { echo "demo: Refusing the build folder $1: $why" >&2; return 1; }
+    own_lock "$1/demo-build.lock" 8 || return 1
+    flock -n 8 && return 0
+    say "demo: another demo builds in $1, waiting until it is done (an hour at most) ..."
+    flock -w 3600 8 && return 0
+    echo "demo: another demo still builds in $1 after an hour; ended without starting anything" >&2
+    return 1
 }
 unlock_build() {
     exec 8<&-
@@ -82,7 +168,7 @@ demo_lock_refusal() {
         echo "a symbolic link, not a file of its own"
     elif [ -e "$1/T8A_M.lock" ] && [ ! -f "$1/T8A_M.lock" ]; then
         echo "not a regular file"
-    elif { [ -e "$1/T8A_M.lock" ] && [ ! -w "$1/T8A_M.lock" ]; } ||
+    elif { [ -e "$1/T8A_M.lock" ] && { [ ! -w "$1/T8A_M.lock" ] || [ ! -r "$1/T8A_M.lock" ]; }; } ||
         { [ ! -e "$1/T8A_M.lock" ] && [ -d "$1" ] && [ ! -w "$1" ]; }; then
         echo "Permission denied"
     elif [ -f "$1/T8A_M.lock" ] && [ "$(stat -c %h "$1/T8A_M.lock")" -gt 1 ]; then
@@ -221,10 +307,10 @@ start_label_printer() {
         export CUPS_SERVER="$said"
         # The queue the program prints on is the spooler's default.
         unset PRINTER LPDEST
-        echo "demo: labels print as PDF files into $1 (queue LabelWriter of a print spooler of the demo's own)"
+        say "demo: labels print as PDF files into $1 (queue LabelWriter of a print spooler of the demo's own)"
     else
         export CUPS_SERVER="$1/no-spooler.sock"
-        echo "demo: no label printer ($said): a label print says \"Printer is not ready\""
+        say "demo: no label printer ($said): a label print says \"Printer is not ready\""
     fi
 }
 
@@ -288,7 +374,7 @@ stop_demo_processes() {
 # earlier run takes away, and how to give it back.
 say_taken_away() {
     [ ! -e "$1/camera.away" ] ||
-        echo "demo: the camera is away ($1/camera.away is there): rm $1/camera.away to bring the camera back"
+        say "demo: the camera is away ($1/camera.away is there): rm $1/camera.away to bring the camera back"
     [ ! -e "$1/rfid-tag.bin.away" ] ||
-        echo "demo: the RFID tag is away ($1/rfid-tag.bin.away is there): rm $1/rfid-tag.bin.away to put the tag back"
+        say "demo: the RFID tag is away ($1/rfid-tag.bin.away is there): rm $1/rfid-tag.bin.away to put the tag back"
 }

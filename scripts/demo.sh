@@ -48,7 +48,10 @@ fi
 # to its end, so a second start refuses at once and touches nothing of the
 # first, also before its program has taken its own lock.
 mkdir -p "$DEMO"
-if ! hold_demo_folder "$DEMO" || demo_in_execution "$DEMO"; then
+held=0
+hold_demo_folder "$DEMO" || held=$?
+[ $held -ne 2 ] || exit 1
+if [ $held -ne 0 ] || demo_in_execution "$DEMO"; then
     if demo_in_execution "$DEMO"; then
         echo "demo: Program already in execution (T8A_M runs in $DEMO)" >&2
     else
@@ -56,21 +59,27 @@ if ! hold_demo_folder "$DEMO" || demo_in_execution "$DEMO"; then
     fi
     exit 1
 fi
-# Said at once: the check below takes seconds even with nothing to build.
-echo "demo: checking the build ..."
-
-./scripts/install-deps.sh --viewer
-# A display that does not answer would leave the program's start to fail on
-# it, with nothing on any screen: said before anything starts.
-if [ -n "$DISPLAY" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
-    echo "demo: the X display $DISPLAY does not answer (no X server there, or it does not admit this user); unset DISPLAY to run the demo on a virtual display of its own: env -u DISPLAY $0" >&2
-    exit 1
-fi
-
 cleanup() {
     stop_demo_processes
 }
 at_end cleanup
+# Said at once: the check below takes seconds even with nothing to build.
+say "demo: checking the build ..."
+
+./scripts/install-deps.sh --viewer
+# A display that does not answer would leave the program's start to fail on
+# it, with nothing on any screen: said before anything starts, with the
+# command that runs the demo on a virtual display, the demo's own variables
+# as given.
+if [ -n "$DISPLAY" ] && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+    again="DISPLAY="
+    for var in T8A_DEMO_DIR T8A_DEMO_BUILD TMPDIR; do
+        eval "value=\${$var-}"
+        [ -z "$value" ] || again="$again $var=$(shell_word "$value")"
+    done
+    echo "demo: the X display $DISPLAY does not answer (no X server there, or it does not admit this user); without DISPLAY the demo runs on a virtual display of its own: $again $(shell_word "$0")" >&2
+    exit 1
+fi
 # Before the build: the operator guide it makes is drawn by a program of the
 # toolkit too.
 private_runtime_dir
@@ -84,13 +93,13 @@ private_runtime_dir
 # build that no file of the checkout is newer than is not asked again.
 mkdir -p "$BUILD"
 # One build at a time in a build tree: another demo's start waits here.
-lock_build "$BUILD"
+lock_build "$BUILD" || exit 1
 STAMP="$BUILD/demo-built.stamp"
 if [ -x "$BUILD/T8A_M" ] && [ -f "$STAMP" ] && [ -z "$(find "$ROOT" \( -path "$ROOT/build*" -o -path "$ROOT/.git" \) \
     -prune -o -newer "$STAMP" -print -quit)" ]; then
     echo "demo: no file changed since the last build of the demo" >"$BUILD/build.log"
 else
-    [ -x "$BUILD/T8A_M" ] || echo "demo: first build into $BUILD, this takes minutes (progress in $BUILD/build.log)"
+    [ -x "$BUILD/T8A_M" ] || say "demo: first build into $BUILD, this takes minutes (progress in $BUILD/build.log)"
     # Marked before it starts: a file changed while it builds is built next time.
     touch "$STAMP.new"
     if ! { { [ -f "$BUILD/CMakeCache.txt" ] && [ -f "$BUILD/Makefile" ] \
@@ -110,24 +119,23 @@ start_label_printer "$DEMO/labels"
 
 if [ -z "$DISPLAY" ]; then
     start_virtual_display || exit 1
-    echo "demo: no X display, running on the virtual display $DISPLAY"
+    say "demo: no X display, running on the virtual display $DISPLAY"
 fi
 
 cd "$DEMO"
-"$BUILD/T8A_M" 9<&- &
-APP=$!
+start_program "$BUILD/T8A_M"
 sleep 3
 if kill -0 "$APP" 2>/dev/null && "$BUILD/tools/screen-shot" "$DEMO/screenshot.png"; then
-    echo "demo: screenshot of the screen saved in $DEMO/screenshot.png"
+    say "demo: screenshot of the screen saved in $DEMO/screenshot.png"
 fi
-echo "demo: T8A_M runs in $DEMO (board simulator on $PTY, DNC server $DNC_SOCKET, scanner $SCANNER, RFID head $RFID_PTY)"
-echo "demo: take the RFID tag away with: touch $DEMO/rfid-tag.bin.away (rm it to put the tag back)"
-echo "demo: take the camera away with: touch $DEMO/camera.away (a stalled camera; echo fail >$DEMO/camera.away for a failing one; rm it to bring the camera back)"
+say "demo: T8A_M runs in $DEMO (board simulator on $PTY, DNC server $DNC_SOCKET, scanner $SCANNER, RFID head $RFID_PTY)"
+say "demo: take the RFID tag away with: touch $DEMO/rfid-tag.bin.away (rm it to put the tag back)"
+say "demo: take the camera away with: touch $DEMO/camera.away (a stalled camera; echo fail >$DEMO/camera.away for a failing one; rm it to bring the camera back)"
 say_taken_away "$DEMO"
 # Commands from other terminals find the simulators of build-demo/demo by
 # themselves; those of another demo directory by its socket file.
 SCAN="$BUILD/tools/dm-sim --scan DM-0001"
 [ "$DEMO" -ef "$BUILD/demo" ] || SCAN="$SCAN --name $DEMO/dm-sim.socket"
-echo "demo: scan a tool code with: $SCAN"
-echo "demo: close the program, or press Ctrl-C, to end the demo"
+say "demo: scan a tool code with: $SCAN"
+say "demo: close the program, or press Ctrl-C, to end the demo"
 wait "$APP" || true

@@ -84,9 +84,7 @@ fi
 OWNER=$(id -un)
 HISTORY=${LABEL_QUEUE_HISTORY:-Yes}
 case "$HISTORY" in Yes | No) ;; *) echo "$0: LABEL_QUEUE_HISTORY is Yes or No" >&2; exit 2 ;; esac
-trap 'stop; exit 129' HUP
-trap 'stop; exit 130' INT
-trap 'stop; exit 143' TERM
+on_end_signals stop
 stop
 # The next job number: past every label already there, so a new start
 # names no label of an earlier run.
@@ -107,7 +105,6 @@ for d in /usr/lib/cups/*; do
 done
 for f in /usr/lib/cups/filter/*; do [ -e "$f" ] && ln -s "$f" "$STATE/bin/filter/"; done
 # Its folders, quoted for the device's shell.
-quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 cat >"$STATE/bin/backend/labelpdf" <<BACKEND
 #!/bin/sh
 # labelpdf:FOLDER: each job as FOLDER/label-<job>.pdf, written whole in a new

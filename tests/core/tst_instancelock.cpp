@@ -159,6 +159,7 @@ void TestInstanceLock::demoScriptFindsTheProgram_data()
     QTest::newRow("left by a crashed copy") << "crashed" << false << "";
     QTest::newRow("no process id") << "garbage\n" << false << "";
     QTest::newRow("process id now of another program") << "own id" << false << "";
+    QTest::newRow("left, its process id now of another running T8A_M") << "other T8A_M" << false << "";
     QTest::newRow("no lock") << "" << false << "";
     QTest::newRow("a link as the lock file") << "link" << false << "a symbolic link, not a file of its own";
     QTest::newRow("a folder as the lock file") << "folder" << false << "not a regular file";
@@ -189,6 +190,11 @@ void TestInstanceLock::demoScriptFindsTheProgram()
     } else if (lock == "own id") {
         QVERIFY(wd.writeFile("T8A_M.lock", QByteArray::number(QCoreApplication::applicationPid()) + "\nT8A_M\n"
                                                + QSysInfo::machineHostName().toUtf8() + "\n"));
+    } else if (lock == "other T8A_M") {  // a program of that name that holds no lock: it ends with its input
+        QVERIFY(QFile::copy("/bin/cat", wd.filePath("T8A_M")));
+        holder.start(wd.filePath("T8A_M"), QStringList());
+        QVERIFY(holder.waitForStarted(kProcessWaitMs));
+        QVERIFY(wd.writeFile("T8A_M.lock", QByteArray::number(holder.processId()) + "\nT8A_M\n"));
     } else if (lock == "link") {
         QVERIFY(wd.writeFile("kept.txt", "kept\n") && QFile::link("kept.txt", wd.filePath("T8A_M.lock")));
     } else if (lock == "folder") {

@@ -340,9 +340,20 @@ void TestDemo::screenshots()
 
 void TestDemo::virtualDisplay_data()
 {
-    QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script; it prints what is amiss
+    QTest::addColumn<QString>("then"); // what the script does on the display, "%1" its script, "%2 " another user; it prints what is amiss
     QTest::newRow("the demo's own display") << "%1";
     QTest::newRow("its output's reader gone") << "{ %1; while sleep 0.1; do echo; done; } | head -n 1";
+    QTest::newRow("its output's reader gone after its last line") << "{ %1 && { sleep 600 & APP=$!; wait $APP; }; } | head -n 1";
+    QTest::newRow("the program's errors into the pipe, its reader gone") << "{ %1 && start_program sh -c 'trap \"\" TERM; while "
+        "echo >&2; do sleep 0.05; done; : >\"$0\"' \"$1/m\" && wait $APP; } 2>&1 | head -n 2 | head -n 1; while [ ! -e \"$1/m\" ] && pgrep -f "
+        "\"$1/m\" >/dev/null; do sleep 0.1; done; [ -e \"$1/m\" ] || echo the program was killed by the pipe";
+    QTest::newRow("its end handlers ignore further end signals first") << "%1 && trap >\"$1/t\" && [ \"$(while read -r l; do eval "
+        "\"set -- $l\"; case \"$3\" in \"trap '' INT TERM HUP PIPE; \"*) echo $4;; esac; done <\"$1/t\" | sort | xargs)\" = "
+        "\"EXIT HUP INT PIPE TERM\" ] || echo an end handler takes further end signals";
+    QTest::newRow("another user's locks held") << "%1 && chmod 755 \"$1\" && mkdir \"$1/d\" && (hold_demo_folder \"$1/d\" && lock_build "
+        "\"$1\") && for f in \"$1\" \"$1/d\" \"$1/demo-build.lock\" \"$1/d/demo.lock\"; do %2 sh -c '{ flock 3 && exec sleep 60; } "
+        "3<\"$0\"' \"$f\" 2>/dev/null & held=\"$held $!\"; done; while flock -n \"$1\" true || flock -n \"$1/d\" true; do sleep 0.1; "
+        "done; { hold_demo_folder \"$1/d\" && lock_build \"$1\"; } >/dev/null || echo not held; kill $held 2>/dev/null";
     QTest::newRow("a second start while one starts in its folder") << "%1 && mkdir \"$1/d\" && { hold_demo_folder \"$1/d\" || echo "
         "not held; } && { T8A_DEMO_DIR=\"$1/d\" \"$0/scripts/demo.sh\" 2>&1 && echo started; } | grep -vxF \"demo: another demo is starting in $1/d\"";
 }
@@ -355,20 +366,19 @@ void TestDemo::virtualDisplay()
     TestWorkDir wd;
     if (::geteuid() != 0)
         QSKIP("only the super user may act as another user");
-    int n = 99;
-    while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
-        ++n;
-    const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ", x = QString::number(n);
+    const QString nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
     QProcess other, demo;
     pid_t leader = 0;
     const auto ended = qScopeGuard([&] { endSession(demo, leader); });  // its display with it
-    other.start("sh", {"-c", "exec " + nobody + "Xvfb :" + x + " -screen 0 640x480x24 -nolisten tcp"});
-    PROCESS_WAIT_VERIFY(QFile::exists("/tmp/.X11-unix/X" + x));
-    QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x) && QFile::remove("/tmp/.X" + x + "-lock"));
+    // On a number it finds free itself: such a server of another run has no files either.
+    other.start("sh", {"-c", "exec " + nobody + "Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp"});
+    PROCESS_WAIT_VERIFY(other.canReadLine());
+    const QString x = QString::fromLatin1(other.readLine()).trimmed();
+    QVERIFY(QFile::remove("/tmp/.X11-unix/X" + x));  // it makes no lock file
     demo.start("setsid", {"sh", "-c",
                           ". \"$0/scripts/demo-workdir.sh\" && " + then.arg("at_end stop_demo_processes && start_virtual_display && "
                           "xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9x]*\\) .*/\\1/p' && "
-                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }"),
+                          "{ ! " + nobody + "xdpyinfo >/dev/null 2>&1 || echo another user sees it; }").replace("%2 ", nobody),
                           qEnvironmentVariable("T8A_SOURCE_DIR"), wd.path()});
     QVERIFY(demo.waitForStarted(kProcessWaitMs));
     leader = pid_t(demo.processId());
