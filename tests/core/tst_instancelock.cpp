@@ -125,6 +125,9 @@ void TestInstanceLock::leftLockFileIsTakenOver()
     QCOMPARE(lock.acquire(), InstanceLock::Acquired);
     QVERIFY(TestWorkDir::readFile(wd.filePath("T8A_M.lock"))
                 .startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+    // No other user may open it, so none can hold its lock.
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFileInfo(wd.filePath("T8A_M.lock")).permissions() & others, QFileDevice::Permissions());
 }
 
 void TestInstanceLock::releasedOnDestruction()

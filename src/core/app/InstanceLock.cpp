@@ -101,7 +101,7 @@ InstanceLock::Result InstanceLock::acquire()
         // emptied and written. A pipe or a terminal put there neither blocks
         // the start nor becomes its terminal.
         const int fd =
-            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
         if (fd < 0) {
             const int error = errno;
             struct stat named;
@@ -131,6 +131,11 @@ InstanceLock::Result InstanceLock::acquire()
             ::close(fd);
             continue;
         }
+        // A lock file another user may open is one whose lock they may hold,
+        // keeping every later start out: one left so by an older copy is
+        // made this user's alone.
+        if ((opened.st_mode & 077) != 0 && opened.st_uid == ::geteuid())
+            ::fchmod(fd, 0600);
         // What a holder left in the file names nobody now: this process.
         // The lock holds whether or not the disk takes the lines.
         if (!writeAll(fd, holderText()))

@@ -11,7 +11,7 @@
 // starts (spooler, PDF viewer) never inherit it. The file names the holder:
 // its process id on the first line, its program name on the second. Only a
 // regular file of its own is taken: a link, or a file with other names, is
-// never opened for writing.
+// never opened for writing, and the file is one only its user may open.
 class InstanceLock
 {
     Q_DECLARE_TR_FUNCTIONS(InstanceLock)
