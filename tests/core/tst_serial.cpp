@@ -1150,6 +1150,8 @@ void TestSerial::terminalTakenUpOnlyBack()
     QFETCH(QString, name);
     QFETCH(QString, whose);
     QFETCH(QString, refused);
+    if (whose == "user" && ::geteuid() != 0)
+        QSKIP("only the super user may give a terminal to another user");
     QTemporaryDir dir;
     auto simulator = std::make_unique<PtyPeer>();
     const QString number = simulator->slavePath();
